@@ -1,0 +1,47 @@
+// segment_tree: which integer coordinates of [0, size) have been covered by
+// range updates.
+//
+// A lazy range-add tree over a power-of-two number of coordinates, with a
+// 64-bit sum and a 32-bit pending add per node.  Only whether get() returns 0
+// or a positive value means anything: the sums mark coverage, they are not
+// exact totals (a push-down moves pending adds to the children without
+// raising their sums, and get() answers 1 at the first fully covered node).
+//
+//   segment_tree t(8);                  // t.size == 8
+//   t.update(1, 2, 5, 0, t.size);       // cover [2, 5)
+//   t.get(1, 4, 5, 0, t.size) > 0;      // true: 4 is covered
+//   t.get(1, 5, 8, 0, t.size) == 0;     // true: 5, 6, 7 are not
+//
+// Callers pass node 1, lo 0 and hi == size; other node/lo/hi combinations
+// occur only in the recursion.  Requests are half-open and non-empty
+// (qlo < qhi); the part of a request outside [0, size) is ignored.  get() folds
+// pending adds into leaves and recomputes sums, so it needs a mutable tree.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class segment_tree {
+public:
+    // The number of coordinates the root spans: a power of two in [1, 2^30].
+    int size;
+    // Per node (index 1 .. 2*size-1; entries 0 and 2*size stay 0): positive
+    // exactly when coverage that has reached the node lies in its range,
+    // together with a positive pending add.
+    std::vector<std::int64_t> sum;
+    // Per node: updates that covered the node's whole range and have not been
+    // passed on to its children.  Never negative.
+    std::vector<std::int32_t> add;
+
+    // Spans the smallest power of two >= n coordinates (1 for n <= 1).
+    // Requires n <= 2^30.
+    explicit segment_tree(int n);
+    // Releases add, then sum (reverse declaration order).
+    ~segment_tree() = default;
+
+    // Covers the coordinates of [qlo, qhi) inside [lo, hi) once more.
+    void update(int node, int qlo, int qhi, int lo, int hi);
+    // 0 when no coordinate of [qlo, qhi) inside [lo, hi) is covered,
+    // positive otherwise.
+    std::int64_t get(int node, int qlo, int qhi, int lo, int hi);
+};

@@ -1,0 +1,77 @@
+"""End-to-end cases for the batch programs.
+
+A table is a Python module that defines
+
+    PROGRAM = "tree_solver"          # the executable's name
+    INPUT, OUTPUT = "pyramid.in", "pyramid.out"
+    CASES = [ok(...), refuse(...), ...]
+
+and runner.py runs every case in a fresh scratch directory: it writes the
+input file, leaves a stale output file in place (so a program that appends
+instead of truncating fails), starts the program with no arguments and an
+empty stdin, and checks the exit status, stdout, stderr and the output file's
+bytes.
+
+A success (ok) must exit 0, write nothing to stdout or stderr, and leave
+exactly the expected bytes in the output file.  A refusal must exit 1, write
+nothing to stdout, write exactly one line "PROGRAM: FILE: reason" to stderr,
+and leave the output file empty (where it is a regular file at all).
+"""
+
+from dataclasses import dataclass, field
+from typing import Optional, Union
+
+
+class _Special:
+    def __init__(self, name: str):
+        self.name = name
+
+    def __repr__(self) -> str:
+        return self.name
+
+
+MISSING = _Special("MISSING")      # no such file
+DIRECTORY = _Special("DIRECTORY")  # a directory stands where the file should
+FULL = _Special("FULL")            # a link to /dev/full: every write fails
+
+STALE = b"stale output left from an earlier run\n"
+
+Content = Union[bytes, _Special]
+
+
+@dataclass
+class Case:
+    name: str
+    input: Content
+    status: int
+    expect: Optional[bytes] = None      # output bytes, for a success
+    file: Optional[str] = None          # file named by a refusal message
+    says: Optional[str] = None          # text the refusal message must hold
+    output: Optional[Content] = None    # None: a stale regular file
+    stale: Optional[bytes] = STALE      # None: no output file beforehand
+    extra: dict = field(default_factory=dict)  # more files for the scratch dir
+    timeout: float = 120.0
+
+
+def ok(name: str, input: Content, expect: bytes, **kw) -> Case:
+    """The program succeeds and writes exactly `expect`."""
+    return Case(name, input, 0, expect=expect, **kw)
+
+
+def refuse(name: str, input: Content, says: Optional[str] = None,
+           file: Optional[str] = None, **kw) -> Case:
+    """The program refuses with one message about `file` (default: the
+    input file) that contains `says`."""
+    return Case(name, input, 1, says=says, file=file, **kw)
+
+
+def pairs(*values: int, count: Optional[int] = None) -> bytes:
+    """A pyramid input: the count (by default half the values) and then the
+    values, one pair per line."""
+    n = len(values) // 2 if count is None else count
+    lines = [str(n)]
+    for i in range(0, len(values) - 1, 2):
+        lines.append(f"{values[i]} {values[i + 1]}")
+    if len(values) % 2:
+        lines.append(str(values[-1]))
+    return ("\n".join(lines) + "\n").encode()

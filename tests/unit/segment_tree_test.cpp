@@ -1,0 +1,123 @@
+#include "segment_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::int64_t get(segment_tree& t, int qlo, int qhi) { return t.get(1, qlo, qhi, 0, t.size); }
+void update(segment_tree& t, int qlo, int qhi) { t.update(1, qlo, qhi, 0, t.size); }
+
+TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
+    const struct {
+        int n;
+        int size;
+    } cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {8, 8}, {9, 16},
+                 {1 << 20, 1 << 20}, {(1 << 20) + 1, 1 << 21}};
+    for (const auto& c : cases) {
+        segment_tree t(c.n);
+        EXPECT_EQ(t.size, c.size) << "n = " << c.n;
+        const std::size_t entries = 2 * static_cast<std::size_t>(c.size) + 1;
+        EXPECT_EQ(t.sum.size(), entries) << "n = " << c.n;
+        EXPECT_EQ(t.add.size(), entries) << "n = " << c.n;
+        EXPECT_TRUE(std::all_of(t.sum.begin(), t.sum.end(), [](auto v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(t.add.begin(), t.add.end(), [](auto v) { return v == 0; }));
+    }
+}
+
+TEST(SegmentTree, QueriesAfterOnePartialUpdate) {
+    segment_tree t(8);
+    update(t, 2, 5);
+    const struct {
+        int qlo, qhi;
+        bool covered;
+    } cases[] = {{4, 5, true},  {1, 3, true},  {-4, 3, true}, {2, 5, true},  {0, 8, true},
+                 {4, 100, true}, {5, 8, false}, {0, 2, false}, {8, 12, false}, {-5, 0, false},
+                 {5, 6, false}, {7, 8, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(get(t, c.qlo, c.qhi) > 0, c.covered) << "[" << c.qlo << ", " << c.qhi << ")";
+        EXPECT_GE(get(t, c.qlo, c.qhi), 0);
+    }
+}
+
+TEST(SegmentTree, FullyCoveredRootAnswersOne) {
+    segment_tree t(8);
+    update(t, 0, 8);
+    for (const auto& [qlo, qhi] : {std::pair{0, 8}, {3, 4}, {-10, 1}, {7, 20}, {2, 6}}) {
+        EXPECT_EQ(get(t, qlo, qhi), 1) << "[" << qlo << ", " << qhi << ")";
+    }
+}
+
+TEST(SegmentTree, UpdatesOutsideTheTreeChangeNothing) {
+    segment_tree t(8);
+    update(t, 8, 12);
+    update(t, -4, 0);
+    EXPECT_EQ(get(t, 0, 8), 0);
+    EXPECT_EQ(get(t, -100, 100), 0);
+}
+
+TEST(SegmentTree, SumsGrowPast32Bits) {
+    segment_tree t(1 << 20);
+    for (int k = 0; k < 4097; ++k) update(t, 0, 1 << 19);
+    // The root's sum is 4097 * 2^19 > 2^31; a 32-bit sum would turn negative.
+    EXPECT_GT(get(t, 0, 1 << 20), 0);
+    EXPECT_GT(get(t, (1 << 19) - 1, (1 << 19) + 5), 0);
+    EXPECT_EQ(get(t, 1 << 19, 1 << 20), 0);
+}
+
+TEST(SegmentTree, RepeatedLeafVisitsKeepTheLeafCovered) {
+    segment_tree t(8);
+    update(t, 0, 8);   // pending at the root
+    update(t, 5, 6);   // pushes down towards leaf 5
+    const int leaf = 8 + 5;
+    EXPECT_GT(get(t, 5, 6), 0);
+    const std::int64_t folded = t.sum[leaf];
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_GT(get(t, 5, 6), 0);
+        EXPECT_GT(get(t, 4, 7), 0);
+    }
+    EXPECT_EQ(t.sum[leaf], folded);
+    EXPECT_EQ(t.add[leaf], 0);
+}
+
+// Random updates and gets against a per-coordinate count: get is positive
+// exactly when some coordinate of the request, clipped to the tree, is covered.
+TEST(SegmentTree, MatchesPerCoordinateCount) {
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 300; ++round) {
+        const int n = static_cast<int>(rng() % 70);
+        segment_tree t(n);
+        std::vector<int> count(static_cast<std::size_t>(t.size), 0);
+        const int span = t.size + 6;
+        for (int op = 0; op < 60; ++op) {
+            int qlo = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
+            int qhi = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
+            if (qlo > qhi) std::swap(qlo, qhi);
+            if (qlo == qhi) ++qhi;
+            const int lo = std::max(qlo, 0);
+            const int hi = std::min(qhi, t.size);
+            if (rng() % 3 == 0) {
+                update(t, qlo, qhi);
+                for (int x = lo; x < hi; ++x) ++count[static_cast<std::size_t>(x)];
+            } else {
+                bool covered = false;
+                for (int x = lo; x < hi; ++x) covered |= count[static_cast<std::size_t>(x)] > 0;
+                const std::int64_t got = get(t, qlo, qhi);
+                ASSERT_GE(got, 0);
+                ASSERT_EQ(got > 0, covered) << "round " << round << " op " << op << ": ["
+                                            << qlo << ", " << qhi << ") size " << t.size;
+            }
+        }
+        // Entries 0 and 2*size are never used.
+        EXPECT_EQ(t.sum.front(), 0);
+        EXPECT_EQ(t.sum.back(), 0);
+        EXPECT_EQ(t.add.front(), 0);
+        EXPECT_EQ(t.add.back(), 0);
+    }
+}
+
+}  // namespace
