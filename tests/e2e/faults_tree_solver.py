@@ -1,0 +1,35 @@
+# Fault injection for tree_solver: broken files on both sides and values at
+# and just past the limits of what it reads and stores.  The cases its own
+# table (tree_solver.py) already has are not repeated here.
+from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
+
+PROGRAM = "tree_solver"
+INPUT, OUTPUT = "pyramid.in", "pyramid.out"
+
+INT_MIN = -2**31
+# 4097 intervals that all join: an answer of about 20 kB.
+LONG = (0, 2**20 - 1) + (0, 2**19 - 1) * 4097
+
+CASES = [
+    # Both files broken: the input is named, and nothing is written.
+    refuse("missing input, output a directory", MISSING, "cannot open",
+           output=DIRECTORY, stale=None),
+    refuse("input a directory, output on a full disk", DIRECTORY, "directory",
+           output=FULL),
+    # The first flush already fails; the run must not report success.
+    refuse("long answer on a full disk", pairs(*LONG), "cannot write",
+           file="pyramid.out", output=FULL),
+
+    # Values at the edge of the signed 32-bit range.
+    ok("first value at the 32-bit minimum", pairs(INT_MIN, 0, 0, 0), b"1\n1 \n"),
+    ok("interval at the 32-bit minimum never joins", pairs(INT_MIN, INT_MIN, 0, 1),
+       b"0\n\n"),
+    ok("seed at the 32-bit minimum", pairs(0, 1, INT_MIN, INT_MIN), b"0\n\n"),
+    refuse("first value below the 32-bit range", b"1 -2147483649 0",
+           "interval 1: the first value is not a decimal integer"),
+
+    # The largest count in a file that holds few pairs is refused at once,
+    # without reserving room for 2^31 - 1 intervals.
+    refuse("largest count, a thousand pairs", pairs(*(1, 2) * 1000, count=2**31 - 1),
+           "interval 1001: the first value is missing", timeout=10),
+]
