@@ -11,6 +11,8 @@ INT_MIN = -2**31
 LONG = (0, 2**20 - 1) + (0, 2**19 - 1) * 4097
 
 CASES = [
+    # /dev/full reads as endless NUL bytes: the count is not a number.
+    refuse("input is an endless device", FULL, "not a decimal integer", timeout=10),
     # Both files broken: the input is named, and nothing is written.
     refuse("missing input, output a directory", MISSING, "cannot open",
            output=DIRECTORY, stale=None),
