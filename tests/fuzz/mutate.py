@@ -54,7 +54,9 @@ SANITIZER_ENV = {
     "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=86",
 }
 
-_SPACE_RUN = re.compile(rb"[ \t\n\v\f\r]+")
+# The problem recorded when a run's stderr holds a sanitizer's report.
+SANITIZER_REPORT = "sanitizer report"
+
 _TOKEN = re.compile(rb"[^ \t\n\v\f\r]+")
 
 
@@ -272,13 +274,15 @@ def run_trial(binary: str, program: str, trial: Trial, timeout: float,
                 problems.append(f"refused, expected {trial.expect.output!r:.200}: {err!r}")
         else:
             problems.append(f"exit status {done.returncode}: {err[:1500]!r}")
+        if b"Sanitizer" in err or b"runtime error:" in err:
+            problems.append(SANITIZER_REPORT)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return problems
 
 
-def fuzz_program(program: str, args, env: dict) -> Tuple[int, int]:
-    """Runs one program's trials; returns (tried, failed)."""
+def fuzz_program(program: str, args, env: dict) -> Tuple[int, int, int]:
+    """Runs one program's trials; returns (tried, failed, sanitizer reports)."""
     binary = os.path.join(os.path.abspath(args.bin_dir), program)
     trials = make_trials(program, args.count, args.seed)
     began = time.monotonic()
@@ -302,9 +306,11 @@ def fuzz_program(program: str, args, env: dict) -> Tuple[int, int]:
             with open(os.path.join(args.save, name), "wb") as f:
                 f.write(trial.data)
     answered = sum(t.expect.kind == "ok" for t in trials)
+    reports = sum(SANITIZER_REPORT in problems for problems in results)
     print(f"{program}: {len(trials)} inputs ({answered} to answer, "
-          f"{len(trials) - answered} to refuse), {failed} failed, {elapsed:.1f} s")
-    return len(trials), failed
+          f"{len(trials) - answered} to refuse), {failed} failed, "
+          f"{reports} sanitizer reports, {elapsed:.1f} s")
+    return len(trials), failed, reports
 
 
 def main() -> int:
@@ -329,14 +335,14 @@ def main() -> int:
     if not programs:
         print(f"no program found in {args.bin_dir}")
         return 1
-    tried = failed = 0
+    tried = failed = reports = 0
     for program in programs:
         if not os.path.isfile(os.path.join(args.bin_dir, program)):
             print(f"{program}: not built in {args.bin_dir}")
             return 1
-        t, f = fuzz_program(program, args, env)
-        tried, failed = tried + t, failed + f
-    print(f"{tried} inputs, {failed} failed")
+        t, f, r = fuzz_program(program, args, env)
+        tried, failed, reports = tried + t, failed + f, reports + r
+    print(f"{tried} inputs, {failed} failed, {reports} sanitizer reports (seed {args.seed})")
     return 1 if failed else 0
 
 
