@@ -84,6 +84,11 @@ int main() {
     if (std::filesystem::is_directory(input_name, ignored)) {
         return refuse(input_name, "is a directory, not a file");
     }
+    // A device or a pipe may never end, and the whole line is read before its
+    // length is checked: only a regular file's size bounds what is read.
+    if (in_open && !std::filesystem::is_regular_file(input_name, ignored)) {
+        return refuse(input_name, "is not a regular file");
+    }
     if (!in_open) return refuse(input_name, "cannot open: " + system_error_text(in_error));
     if (!out_open) return refuse(output_name, "cannot create: " + system_error_text(out_error));
 
