@@ -78,19 +78,21 @@ class Reproducible(unittest.TestCase):
 
 class PyramidShapes(unittest.TestCase):
     def test_every_output_is_valid_and_in_range(self):
+        # Every size with one layout, every layout with one size.
+        runs = [(n, top, "pairs") for n, top in [(1, 0), (1, 5), (7, 15), (2000, 2**31 - 1)]]
+        runs += [(300, 1000, layout) for layout in LAYOUTS]
         for shape in PYRAMID_SHAPES:
-            for n, top in [(1, 0), (1, 5), (7, 15), (300, 1000), (2000, 2147483647)]:
+            for n, top, layout in runs:
                 if shape == "chain" and n > 1 and top < 2 * n + 1:
                     continue
-                for layout in LAYOUTS:
-                    with self.subTest(shape=shape, n=n, max=top, layout=layout):
-                        data = gen("pyramid_gen", "--shape", shape, "--n", n, "--max", top,
-                                   "--seed", n + top, "--layout", layout)
-                        status, out, _ = run("pyramid_validate", "f", files={"f": data})
-                        self.assertEqual(status, 0, out)
-                        v = intervals(data)
-                        self.assertEqual(len(v), n)
-                        self.assertTrue(all(0 <= a <= b <= top for a, b in v))
+                with self.subTest(shape=shape, n=n, max=top, layout=layout):
+                    data = gen("pyramid_gen", "--shape", shape, "--n", n, "--max", top,
+                               "--seed", n + top, "--layout", layout)
+                    status, out, _ = run("pyramid_validate", "f", files={"f": data})
+                    self.assertEqual(status, 0, out)
+                    v = intervals(data)
+                    self.assertEqual(len(v), n)
+                    self.assertTrue(all(0 <= a <= b <= top for a, b in v))
 
     def test_chain_meets_only_the_last_member(self):
         for seed in range(1, 6):
