@@ -5,12 +5,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::int64_t get(segment_tree& t, int qlo, int qhi) { return t.get(1, qlo, qhi, 0, t.size); }
 void update(segment_tree& t, int qlo, int qhi) { t.update(1, qlo, qhi, 0, t.size); }
+
+// A non-empty request [qlo, qhi) inside [-margin, size + margin).
+std::pair<int, int> random_request(std::mt19937& rng, int size, int margin) {
+    const auto span = static_cast<unsigned>(size + 2 * margin);
+    int qlo = static_cast<int>(rng() % span) - margin;
+    int qhi = static_cast<int>(rng() % span) - margin;
+    if (qlo > qhi) std::swap(qlo, qhi);
+    if (qlo == qhi) ++qhi;
+    return {qlo, qhi};
+}
 
 TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
     const struct {
@@ -92,12 +103,8 @@ TEST(SegmentTree, MatchesPerCoordinateCount) {
         const int n = static_cast<int>(rng() % 70);
         segment_tree t(n);
         std::vector<int> count(static_cast<std::size_t>(t.size), 0);
-        const int span = t.size + 6;
         for (int op = 0; op < 60; ++op) {
-            int qlo = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
-            int qhi = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
-            if (qlo > qhi) std::swap(qlo, qhi);
-            if (qlo == qhi) ++qhi;
+            const auto [qlo, qhi] = random_request(rng, t.size, 3);
             const int lo = std::max(qlo, 0);
             const int hi = std::min(qhi, t.size);
             if (rng() % 3 == 0) {
@@ -184,12 +191,8 @@ TEST(SegmentTree, KeepsTheSameArraysAsThePlainSteps) {
         segment_tree t(n);
         plain_tree p(n);
         ASSERT_EQ(t.size, p.size);
-        const int span = t.size + 8;
         for (int op = 0; op < 4000; ++op) {
-            int qlo = static_cast<int>(rng() % static_cast<unsigned>(span)) - 4;
-            int qhi = static_cast<int>(rng() % static_cast<unsigned>(span)) - 4;
-            if (qlo > qhi) std::swap(qlo, qhi);
-            if (qlo == qhi) ++qhi;
+            auto [qlo, qhi] = random_request(rng, t.size, 4);
             // Short requests too, so that leaves and their neighbours are often visited.
             if (rng() % 2 == 0) qhi = qlo + 1 + static_cast<int>(rng() % 3);
             if (rng() % 3 == 0) {
