@@ -287,7 +287,15 @@ int run() {
     write_indices(out, chosen);
     out << std::endl;
     out.close();
-    if (out.fail()) refuse(output_name, "cannot write: " + system_error_text(errno));
+    if (out.fail()) {
+        // No partial answer may stay behind; a device such as /dev/full is
+        // left alone.
+        const int write_error = errno;
+        if (std::filesystem::is_regular_file(output_name, error)) {
+            std::filesystem::resize_file(output_name, 0, error);
+        }
+        refuse(output_name, "cannot write: " + system_error_text(write_error));
+    }
     return 0;
 }
 

@@ -1,0 +1,180 @@
+// bounds_solver: the pyramid task, decided with one range bounding the group.
+//
+// Reads "pyramid.in" (n, then n pairs first second) into a[1..n] and b[1..n],
+// seeds the range [lo, hi] with interval n, and walks i = n-1 .. 1 once.
+// Interval i is taken when a[i] < hi (strict) and b[i] >= lo (non-strict), so
+// an interval touching the range only at its lower end is taken and one that
+// starts exactly at hi is not.  A taken interval widens the range.  Writes to
+// "pyramid.out" the count, a line break (flushed), then the taken indices in
+// increasing order, each followed by one space, and no final line break.
+// O(n) time.
+//
+//   pyramid.in:  3  1 3  4 7  2 5      pyramid.out:  "2\n1 2 "
+//   pyramid.in:  2  3 4  1 3           pyramid.out:  "0\n"   (3 == hi: not taken)
+//
+// Values are read by formatted extraction of signed 32-bit integers.  A value
+// that cannot be read (the file ends, a token is not a decimal integer, or it
+// overflows) leaves its slot 0, and every later read fails too; the run goes
+// on with those zeros.  Refused, with one line "bounds_solver: file: reason" on
+// stderr, exit status 1 and an empty "pyramid.out": an input that is missing
+// or a directory, a count that cannot be read, a count below 0 or above
+// max_count, and an output file that cannot be created or written.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int slots = 100005;
+// Slot n itself is read and written, so n may use every slot but slot 0.
+constexpr int max_count = slots - 1;
+
+}  // namespace
+
+// Slot i, 1 <= i <= n, holds interval i; slot 0 and slots above n stay 0.
+int a[slots];
+int b[slots];
+// Indices of the taken intervals, in the order taken (decreasing).
+std::vector<int> ans;
+
+namespace {
+
+constexpr char program_name[] = "bounds_solver";
+constexpr char input_name[] = "pyramid.in";
+constexpr char output_name[] = "pyramid.out";
+
+// Why the run stops without an answer; main reports it and exits 1.
+struct refusal {
+    const char* file;
+    std::string what;
+};
+
+[[noreturn]] void refuse(const char* file, std::string what) {
+    throw refusal{file, std::move(what)};
+}
+
+std::string system_error_text(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+// Reads the next value into `slot` only when the extraction succeeds: the
+// library stores INT_MAX or INT_MIN on overflow, but a failed read must leave
+// its target as it was.  Once a read fails, the stream stays failed.
+void read_value(int& slot) {
+    int value = 0;
+    if (std::cin >> value) slot = value;
+}
+
+int read_count() {
+    std::cin >> std::ws;
+    if (std::cin.bad()) refuse(input_name, "cannot read the file");
+    if (std::cin.peek() == std::char_traits<char>::eof()) {
+        if (std::cin.bad()) refuse(input_name, "cannot read the file");
+        refuse(input_name, "the count of intervals is missing");
+    }
+    int n = 0;
+    if (!(std::cin >> n)) {
+        if (std::cin.bad()) refuse(input_name, "cannot read the file");
+        refuse(input_name, "the count of intervals is not a decimal integer in the "
+                           "signed 32-bit range");
+    }
+    if (n < 0) {
+        refuse(input_name, "the count of intervals, " + std::to_string(n) + ", is negative");
+    }
+    if (n > max_count) {
+        refuse(input_name, "the count of intervals, " + std::to_string(n) + ", is above " +
+                               std::to_string(max_count) + ", the most the arrays hold");
+    }
+    return n;
+}
+
+// Leaves "pyramid.out" empty after a failed write, so that no partial answer
+// remains.  The failed stream writes nothing more; a path that is not a
+// regular file (a device) is left alone.
+void empty_output() {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(output_name, error)) {
+        std::filesystem::resize_file(output_name, 0, error);
+    }
+}
+
+void check_output() {
+    if (!std::cout) {
+        const int error = errno;
+        empty_output();
+        refuse(output_name, "cannot write: " + system_error_text(error));
+    }
+}
+
+int run() {
+    errno = 0;
+    const bool in_open = std::freopen(input_name, "r", stdin) != nullptr;
+    const int in_error = errno;
+    errno = 0;
+    const bool out_open = std::freopen(output_name, "w", stdout) != nullptr;
+    const int out_error = errno;
+
+    std::error_code error;
+    if (std::filesystem::is_directory(input_name, error)) {
+        refuse(input_name, "is a directory, not a file");
+    }
+    if (!in_open) refuse(input_name, "cannot open: " + system_error_text(in_error));
+    if (!out_open) refuse(output_name, "cannot create: " + system_error_text(out_error));
+
+    // Both streams are open and untouched: unsynchronised, std::cin and
+    // std::cout buffer on the reopened files' descriptors themselves.
+    std::ios::sync_with_stdio(false);
+
+    const int n = read_count();
+    for (int i = 1; i <= n; ++i) {
+        read_value(a[i]);
+        read_value(b[i]);
+    }
+    if (std::cin.bad()) refuse(input_name, "cannot read the file");
+
+    int lo = a[n];
+    int hi = b[n];
+    for (int i = n - 1; i > 0; --i) {
+        if (a[i] < hi && b[i] >= lo) {
+            ans.push_back(i);
+            lo = std::min(a[i], lo);
+            hi = std::max(b[i], hi);
+        }
+    }
+
+    errno = 0;
+    std::cout << ans.size() << '\n';
+    std::cout.flush();
+    check_output();
+    for (auto it = ans.rbegin(); it != ans.rend(); ++it) std::cout << *it << ' ';
+    std::cout.flush();
+    check_output();
+    // Nothing is buffered in stdout itself; closing it reports a failed close.
+    if (std::fclose(stdout) != 0) {
+        const int close_error = errno;
+        empty_output();
+        refuse(output_name, "cannot write: " + system_error_text(close_error));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (const refusal& r) {
+        std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << program_name << ": " << input_name << ": out of memory\n";
+    }
+    return 1;
+}
