@@ -230,6 +230,9 @@ std::vector<int> grow_group(int n) {
     }
 
     std::reverse(rings.begin(), rings.end());
+    // At most every interval but the seed joins.  Reserving spares the
+    // list its regrowth copies; pages it never fills are never touched.
+    chosen.reserve(rings.size() - 1);
     try {
         segment_tree tree(m + 1);
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
