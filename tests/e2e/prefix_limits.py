@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""prefix_solver under resource limits that make it fail part-way.
+
+- A file-size limit makes writing "army.out" fail after the first blocks have
+  reached it: the run must refuse and leave the file empty, not truncated
+  answers.
+- An address-space limit makes the tables impossible to allocate: the run
+  must refuse instead of crashing.  Skipped for a sanitizer build, whose
+  shadow memory does not fit any such limit.
+
+usage: prefix_limits.py --bin-dir DIR
+"""
+
+import argparse
+import os
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+
+
+def run(binary: str, data: bytes, limit, value: int):
+    def apply_limit():
+        resource.setrlimit(limit, (value, value))
+        # Ignored signals stay ignored across exec: an oversized write then
+        # fails with EFBIG instead of killing the process.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+    with tempfile.TemporaryDirectory(prefix="prefix-") as scratch:
+        with open(os.path.join(scratch, "army.in"), "wb") as f:
+            f.write(data)
+        with open(os.path.join(scratch, "army.out"), "wb") as f:
+            f.write(b"stale\n")
+        done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=apply_limit)
+        with open(os.path.join(scratch, "army.out"), "rb") as f:
+            return done, f.read()
+
+
+def check(name: str, done, got: bytes, prefix: str, says: str) -> bool:
+    err = done.stderr.decode("utf-8", "replace")
+    problems = []
+    if done.returncode != 1:
+        problems.append(f"exit status {done.returncode}, expected 1")
+    if done.stdout:
+        problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
+    if err.count("\n") != 1 or not err.endswith("\n") or not err.startswith(prefix):
+        problems.append(f"stderr is not one line starting {prefix!r}: {err[:300]!r}")
+    if says not in err:
+        problems.append(f"stderr {err[:300]!r} does not say {says!r}")
+    if got:
+        problems.append(f"army.out is not empty: {len(got)} bytes")
+    print(("FAIL " if problems else "ok   ") + name)
+    for p in problems:
+        print(f"     {p}")
+    return not problems
+
+
+def sanitized(binary: str) -> bool:
+    with open(binary, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin-dir", required=True)
+    args = parser.parse_args()
+    binary = os.path.join(os.path.abspath(args.bin_dir), "prefix_solver")
+
+    good = True
+    # 40000 equal bytes give about 200 KB of answers, several output blocks.
+    done, got = run(binary, b"a" * 40000 + b"\n", resource.RLIMIT_FSIZE, 100_000)
+    good &= check("write fails after part of the answers", done, got,
+                  "prefix_solver: army.out: ", "cannot write")
+
+    if sanitized(binary):
+        print("skip tables cannot be allocated (sanitizer build)")
+    else:
+        # The line takes 10 MB; its two tables need 80 MB more than the limit.
+        done, got = run(binary, b"ab" * 5_000_000, resource.RLIMIT_AS, 64 << 20)
+        good &= check("tables cannot be allocated", done, got,
+                      "prefix_solver: army.in: ", "cannot be allocated")
+    return 0 if good else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
