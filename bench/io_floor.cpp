@@ -1,14 +1,19 @@
 // io_floor: the cost of moving a file's bytes, the floor a solver's time is
 // compared with.  Reads IN and writes its bytes unchanged to OUT, in blocks of
 // 1 MiB, in one process; exit status 0 on success, 1 with a message otherwise.
+// With BYTES it then also allocates and zero-fills that many bytes of fresh
+// memory, once: the cost of first touching the pages a program's tables need,
+// which no program holding them can avoid.
 //
-//   io_floor pyramid.in floor.out    // floor.out: the same bytes as pyramid.in
+//   io_floor pyramid.in floor.out            // floor.out: pyramid.in's bytes
+//   io_floor pyramid.in floor.out 26000000   // and touches 26 MB besides
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: io_floor IN OUT\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: io_floor IN OUT [BYTES]\n", stderr);
         return 1;
     }
     std::FILE* in = std::fopen(argv[1], "rb");
@@ -38,6 +43,12 @@ int main(int argc, char** argv) {
     if (std::fclose(out) != 0) {
         std::perror(argv[2]);
         return 1;
+    }
+    if (argc == 4) {
+        std::vector<char> fresh(std::strtoull(argv[3], nullptr, 10));
+        // Volatile stores, one per page, so the touching cannot be optimised away.
+        volatile char* const pages = fresh.data();
+        for (std::size_t k = 0; k < fresh.size(); k += 4096) pages[k] = 1;
     }
     return 0;
 }
