@@ -1,0 +1,212 @@
+// pairwise_solver: the pyramid task, decided by testing an interval against
+// every member of the group.
+//
+// Reads "pyramid.in" (n, then n pairs first second), grows a group backwards
+// from interval n, and writes to "pyramid.out" the count of intervals that
+// joined, a line break, and their 1-based indices in the order they joined,
+// each followed by one space, with nothing after the last space.  An interval
+// joins when its closed range shares a coordinate with the closed range of a
+// member present at its turn.  O(n^2) time.
+//
+//   pyramid.in:  3  1 3  4 7  2 5      pyramid.out:  "2\n2 1 "
+//
+// Coordinates are unsigned 32-bit values.  A coordinate that cannot be read
+// (the file ends early, a token that is not an unsigned decimal integer up to
+// 4294967295, a leading minus sign included) stays 0, and so does every one
+// after it; first > second is taken as it is.  Tokens after the last pair are
+// never read.
+//
+// Refused with one line "pairwise_solver: <file>: reason" on stderr, exit
+// status 1 and an empty "pyramid.out": a missing or unreadable "pyramid.in", a
+// count that is missing, not a signed 32-bit decimal integer or negative, a
+// count whose vectors this machine cannot hold, and an output file that
+// cannot be created or written.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char program_name[] = "pairwise_solver";
+constexpr char input_name[] = "pyramid.in";
+constexpr char output_name[] = "pyramid.out";
+
+// Why the run stops without an answer; main reports it and exits 1.
+struct refusal {
+    const char* file;
+    std::string what;
+};
+
+[[noreturn]] void refuse(const char* file, std::string what) {
+    throw refusal{file, std::move(what)};
+}
+
+std::string system_error_text(int error) {
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+// Bytes of memory this process may use without being refused or killed: the
+// memory available now, capped by a control-group limit when one is set.
+// 0 when it cannot be told.
+std::uint64_t usable_memory() {
+    std::uint64_t best = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::uint64_t total = 0, available = 0;
+    while (meminfo >> key >> kib) {
+        if (key == "MemTotal:") total = kib * 1024;
+        if (key == "MemAvailable:") available = kib * 1024;
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    best = available != 0 ? available : total;
+    for (const char* path : {"/sys/fs/cgroup/memory.max",
+                             "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::ifstream limit_file(path);
+        std::uint64_t limit = 0;
+        if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+    }
+    return best;
+}
+
+// Formatted extraction of an unsigned 32-bit value that, unlike the standard
+// one, neither wraps a negative token around nor stores the largest value on
+// overflow: white space is skipped, then an optional '+' and decimal digits
+// are read.  A token starting with '-', one without digits and one above
+// 4294967295 fail the stream and leave the target as it was; so does any
+// read on a stream that has already failed.
+//
+//   "  +7 x" -> 7, then the next read fails on "x"
+//   "-1"     -> fails, the target keeps its value
+struct coordinate {
+    std::uint32_t& target;
+};
+
+std::istream& operator>>(std::istream& in, coordinate c) {
+    const std::istream::sentry ready(in);  // skips white space
+    if (!ready) return in;
+    if (in.peek() == '-') {
+        in.setstate(std::ios::failbit);
+        return in;
+    }
+    std::uint64_t value = 0;  // a wider value fails on its own
+    if (in >> value) {
+        if (value <= std::numeric_limits<std::uint32_t>::max()) {
+            c.target = static_cast<std::uint32_t>(value);
+        } else {
+            in.setstate(std::ios::failbit);
+        }
+    }
+    return in;
+}
+
+}  // namespace
+
+// True exactly when b lies in the closed range [a, c].
+bool between(std::uint32_t a, std::uint32_t b, std::uint32_t c) { return a <= b && b <= c; }
+
+// True exactly when the closed ranges [a, b] and [c, d] share a coordinate,
+// provided a <= b and c <= d; for other pairs, true when an end of one lies
+// in the other.  intersects(1, 2, 2, 3) and intersects(1, 5, 2, 3) hold,
+// intersects(1, 2, 3, 4) does not.
+bool intersects(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return between(a, c, b) || between(a, d, b) || between(c, a, d) || between(c, b, d);
+}
+
+int main() {
+    try {
+        std::ifstream in(input_name);
+        const int in_error = errno;
+        std::ofstream out(output_name);
+        const int out_error = errno;
+
+        std::error_code error;
+        if (std::filesystem::is_directory(input_name, error)) {
+            refuse(input_name, "is a directory, not a file");
+        }
+        if (!in.is_open()) refuse(input_name, "cannot open: " + system_error_text(in_error));
+        if (!out.is_open()) {
+            refuse(output_name, "cannot create: " + system_error_text(out_error));
+        }
+
+        std::int32_t n = 0;
+        if ((in >> std::ws).peek() == std::ifstream::traits_type::eof()) {
+            refuse(input_name, "the count of intervals is missing");
+        }
+        if (!(in >> n)) {
+            refuse(input_name, "the count of intervals is not a decimal integer in the "
+                               "signed 32-bit range");
+        }
+        if (n < 0) {
+            refuse(input_name, "the count of intervals, " + std::to_string(n) +
+                                   ", is negative");
+        }
+
+        // firsts and seconds, plus a group that may reach n elements.
+        const std::size_t count = static_cast<std::size_t>(n);
+        const std::uint64_t need = std::uint64_t{3} * sizeof(std::uint32_t) * count;
+        const std::string needs = "a count of " + std::to_string(n) + " intervals needs " +
+                                  std::to_string(need) + " bytes of memory";
+        const std::uint64_t usable = usable_memory();
+        if (usable != 0 && need > usable) {
+            refuse(input_name, needs + ", more than the " + std::to_string(usable) +
+                                   " bytes this machine has available");
+        }
+
+        std::vector<std::uint32_t> firsts, seconds, group;
+        try {
+            firsts.assign(count, 0);
+            seconds.assign(count, 0);
+            // Reserved in full so that appending never reallocates; pages the
+            // walk never reaches are never touched.
+            group.reserve(count > 0 ? count : 1);
+        } catch (const std::bad_alloc&) {
+            refuse(input_name, needs + ", which cannot be allocated");
+        }
+
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n); ++i) {
+            in >> coordinate{firsts[i]} >> coordinate{seconds[i]};
+        }
+
+        group.push_back(static_cast<std::uint32_t>(n - 1));
+        for (std::int32_t i = n - 2; i >= 0; --i) {
+            const std::size_t slot = static_cast<std::size_t>(i);
+            for (std::size_t j = 0; j < group.size(); ++j) {
+                const std::uint32_t m = group[j];
+                if (intersects(firsts[slot], seconds[slot], firsts[m], seconds[m])) {
+                    group.push_back(static_cast<std::uint32_t>(i));
+                    break;
+                }
+            }
+        }
+
+        out << group.size() - 1 << "\n";
+        for (std::size_t j = 1; j < group.size(); ++j) out << group[j] + 1 << " ";
+        out.close();
+        if (out.fail()) {
+            // No partial answer may stay behind; a device such as /dev/full
+            // is left alone.
+            const int write_error = errno;
+            if (std::filesystem::is_regular_file(output_name, error)) {
+                std::filesystem::resize_file(output_name, 0, error);
+            }
+            refuse(output_name, "cannot write: " + system_error_text(write_error));
+        }
+        return 0;
+    } catch (const refusal& r) {
+        std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << program_name << ": " << input_name << ": out of memory\n";
+    }
+    return 1;
+}

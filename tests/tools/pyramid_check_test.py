@@ -1,0 +1,111 @@
+"""pyramid_check: layouts accepted, wrong answers and presentation errors."""
+
+import unittest
+
+from tooltest import main, run
+
+# Intervals 1 = [1, 3], 2 = [4, 7], 3 = [2, 5]: 2 and then 1 join.
+THREE = b"3\n1 3\n4 7\n2 5\n"
+# 4 = [5, 8] joins; 3 = [2, 2] and 2 = [1, 2] are skipped; 1 = [3, 4] joins.
+FIVE = b"5\n3 4\n1 2\n2 2\n5 8\n4 6\n"
+# Interval 1 starts at the seed's upper end and shares coordinate 3 with it.
+UPPER = b"2\n3 4\n1 3\n"
+# Nothing joins: interval 1 is skipped.
+NONE = b"2\n5 6\n1 2\n"
+# Largest coordinates: interval 1 contains the seed's only coordinate.
+TOP = b"2\n5 2147483647\n2147483647 2147483647\n"
+
+OK, WRONG, PRESENTATION, FAIL = 0, 1, 2, 3
+
+CASES = [
+    # (name, input, output, status, text the verdict line holds)
+    ("tree_solver layout", THREE, b"2\n2 1 \n", OK, "ok: 2 intervals join"),
+    ("pairwise_solver layout", THREE, b"2\n2 1 ", OK, "ok"),
+    ("bounds_solver layout", THREE, b"2\n1 2 ", OK, "ok"),
+    ("ascending with a final line break", THREE, b"2\n1 2 \n", OK, "ok"),
+    ("skipped intervals, descending", FIVE, b"2\n4 1 \n", OK, "ok"),
+    ("skipped intervals, ascending", FIVE, b"2\n1 4 ", OK, "ok"),
+    ("touch at the upper end joins", UPPER, b"1\n1 \n", OK, "ok: 1 interval joins"),
+    ("largest coordinates", TOP, b"1\n1 ", OK, "ok"),
+    ("k = 0, tree_solver layout", NONE, b"0\n\n", OK, "ok: 0 intervals join"),
+    ("k = 0, one line break", NONE, b"0\n", OK, "ok"),
+    ("n = 1", b"1\n0 0\n", b"0\n", OK, "ok"),
+
+    ("missing index", THREE, b"1\n2 \n", WRONG,
+     "wrong: index 1 is missing: interval 1 [1, 3] meets the group [2, 7] at its turn"),
+    ("missing first in examination order", FIVE, b"1\n1 ", WRONG, "index 4 is missing"),
+    ("extra index", FIVE, b"3\n4 3 1 \n", WRONG,
+     "wrong: extra index 3: interval 3 [2, 2] does not meet the group [4, 8] at its turn"),
+    ("bounds_solver's answer to an upper-end touch", UPPER, b"0\n", WRONG,
+     "index 1 is missing"),
+    ("the seed listed", THREE, b"3\n3 2 1 \n", WRONG, "extra index 3: interval n is the seed"),
+    ("an index beyond n", THREE, b"3\n9 2 1 \n", WRONG, "extra index 9: there is no interval 9"),
+    ("index 0", THREE, b"3\n2 1 0 \n", WRONG, "extra index 0"),
+    ("nothing listed where something joins", THREE, b"0\n", WRONG, "index 2 is missing"),
+
+    ("repeated index", THREE, b"3\n2 2 1 \n", PRESENTATION, "index 2 is repeated"),
+    ("repeated index, ascending", THREE, b"2\n1 1 ", PRESENTATION, "index 1 is repeated"),
+    ("mixed order", FIVE, b"3\n4 1 3 ", PRESENTATION, "breaks the descending order"),
+    ("count above the indices listed", THREE, b"3\n2 1 \n", PRESENTATION,
+     "the count 3 does not match the 2 indices listed"),
+    ("count below the indices listed", THREE, b"1\n2 1 \n", PRESENTATION,
+     "the count 1 does not match the 2 indices listed"),
+    ("count not a number", THREE, b"x\n2 1 \n", PRESENTATION, "expected the count"),
+    ("count with a sign", THREE, b"+2\n2 1 \n", PRESENTATION, "expected the count"),
+    ("count with a leading zero", THREE, b"02\n2 1 \n", PRESENTATION, "leading zero"),
+    ("count with a leading space", THREE, b" 2\n2 1 \n", PRESENTATION, "expected the count"),
+    ("count and indices on one line", THREE, b"2 2 1 \n", PRESENTATION,
+     "followed by a space at line 1, column 2, not a line break"),
+    ("count alone, no line break", THREE, b"2", PRESENTATION, "not followed by a line break"),
+    ("empty file", THREE, b"", PRESENTATION, "the file is empty"),
+    ("missing space after the last index", THREE, b"2\n2 1", PRESENTATION,
+     "index 1 at line 2, column 3 is followed by the end of the file, not one space"),
+    ("missing space before the line break", THREE, b"2\n2 1\n", PRESENTATION,
+     "followed by a line break, not one space"),
+    ("two spaces", THREE, b"2\n2  1 ", PRESENTATION, "found a space"),
+    ("tab instead of a space", THREE, b"2\n2\t1 ", PRESENTATION, "followed by '\\x09'"),
+    ("stray letter after the indices", THREE, b"2\n2 1 x", PRESENTATION, "found 'x'"),
+    ("stray text after the final line break", THREE, b"2\n2 1 \nok\n", PRESENTATION,
+     "text after the final line break: 'o' at line 3, column 1"),
+    ("two final line breaks", THREE, b"2\n2 1 \n\n", PRESENTATION,
+     "after the final line break: a line break at line 3"),
+    ("CRLF line ends", THREE, b"2\r\n2 1 \r\n", PRESENTATION, "a carriage return"),
+    ("k = 0 with three line breaks", NONE, b"0\n\n\n", PRESENTATION, "after the final line break"),
+    ("index with a leading zero", THREE, b"2\n02 1 ", PRESENTATION, "leading zero"),
+    ("index with a sign", THREE, b"2\n+2 1 ", PRESENTATION, "expected an index"),
+
+    ("invalid input", b"2\n1 3\n", b"0\n", FAIL, "not a valid input"),
+    ("input missing", None, b"0\n", FAIL, "cannot open"),
+    ("output missing", THREE, None, PRESENTATION, "cannot open"),
+]
+
+
+class CheckerCases(unittest.TestCase):
+    def test_table(self):
+        for name, given, answer, status, says in CASES:
+            with self.subTest(name):
+                files = {}
+                if given is not None:
+                    files["in"] = given
+                if answer is not None:
+                    files["out"] = answer
+                got, out, err = run("pyramid_check", "in", "out", files=files)
+                self.assertEqual(got, status, out + err)
+                self.assertIn(says, out.decode())
+                self.assertEqual(out.count(b"\n"), 1, "one verdict line")
+                self.assertEqual(err, b"")
+
+    def test_command_line(self):
+        for args in [(), ("in",), ("in", "out", "more"), ("--bogus", "in", "out")]:
+            with self.subTest(args=args):
+                status, out, err = run("pyramid_check", *args)
+                self.assertEqual(status, FAIL)
+                self.assertEqual(out, b"")
+                self.assertIn(b"pyramid_check: ", err)
+        status, out, _ = run("pyramid_check", "--help")
+        self.assertEqual(status, 0)
+        self.assertIn(b"usage: pyramid_check IN OUT", out)
+
+
+if __name__ == "__main__":
+    main()
