@@ -1,14 +1,16 @@
 // measure: runs one command once in a given directory and prints its wall
 // time and peak resident memory, for the benchmark driver.
 //
-//   measure DIR PROGRAM [ARG...]   prints "WALL_NS MAXRSS_KIB STATUS"
+//   measure DIR PROGRAM [ARG...]   prints "WALL_NS MAXRSS_KIB STATUS CPU_NS"
 //
 // The command's standard input, output and error are /dev/null.  The wall time
 // runs from just before the fork to the return of wait4; the peak memory is
 // the child's ru_maxrss.  Forking from this small process (rather than from
 // the driver's interpreter) keeps the parent's pages out of that figure, since
 // Linux counts the pre-exec image in the child's peak.  STATUS is the exit
-// status, or 128 + the signal that ended the command.
+// status, or 128 + the signal that ended the command.  CPU_NS is the child's
+// user plus system time: unlike the wall time, it hardly grows when other
+// processes compete for the processors.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
     }
     const long long wall = now_ns() - start;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%lld %ld %d\n", wall, usage.ru_maxrss, code);
+    const long long cpu = (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) *
+                              1000000000LL +
+                          (static_cast<long long>(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) *
+                              1000LL;
+    std::printf("%lld %ld %d %lld\n", wall, usage.ru_maxrss, code, cpu);
     return 0;
 }
