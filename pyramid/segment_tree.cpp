@@ -46,12 +46,11 @@ void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
     }
     // Partial overlap, so this is not a leaf.  lo + hi <= 2^31 - 1.
     const int mid = (lo + hi) / 2;
-    const std::int32_t pending = add[node];
-    if (pending != 0) {
-        add[2 * node] += pending;
-        add[2 * node + 1] += pending;
-        add[node] = 0;
-    }
+    // Unconditional, like the rest of the walk: the path then depends on the
+    // coordinates alone, and no branch waits for a load from a cold line.
+    add[2 * node] += add[node];
+    add[2 * node + 1] += add[node];
+    add[node] = 0;
     update_child(2 * node, qlo, qhi, lo, mid);
     update_child(2 * node + 1, qlo, qhi, mid, hi);
     sum[node] = sum[2 * node] + sum[2 * node + 1];
