@@ -188,8 +188,14 @@ int main() {
             const std::int32_t k = radius[at(j)];
             const std::int32_t answer = line[at(j - k)] == line[0] ? 2 * k + 1 : 0;
             char* const first = block.data() + used;
-            const std::to_chars_result done = std::to_chars(first, first + 10, answer);
-            used += static_cast<std::size_t>(done.ptr - first);
+            if (answer < 10) {
+                // Most answers are one digit: the same byte to_chars would write.
+                *first = static_cast<char>('0' + answer);
+                ++used;
+            } else {
+                const std::to_chars_result done = std::to_chars(first, first + 10, answer);
+                used += static_cast<std::size_t>(done.ptr - first);
+            }
             block[used++] = at(j + 1) < n ? ' ' : '\n';
             if (block.size() - used < 11) written = write_block();
         }

@@ -18,8 +18,54 @@
 // pending adds into leaves and recomputes sums, so it needs a mutable tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
+
+// Allocator for arrays that start out all zero and are sized once, from
+// empty: storage comes from calloc, which hands large blocks over as fresh
+// zero pages, and value-initialisation writes nothing.  So the tree's arrays
+// are not zero-filled a second time, and pages no operation reaches are never
+// touched.  Growing a vector again after shrinking it would leave the old
+// values in place instead of zeros, so such a vector is only ever resized from
+// empty.
+//   std::vector<int, zeroed_allocator<int>> v;  v.resize(3);  // {0, 0, 0}
+template <class T>
+struct zeroed_allocator {
+    using value_type = T;
+
+    zeroed_allocator() noexcept = default;
+    template <class U>
+    zeroed_allocator(const zeroed_allocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+
+    // Value-initialisation: calloc's zeros already stand there.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const zeroed_allocator&, const zeroed_allocator&) noexcept {
+        return true;
+    }
+    friend bool operator!=(const zeroed_allocator&, const zeroed_allocator&) noexcept {
+        return false;
+    }
+};
 
 class segment_tree {
 public:
@@ -28,10 +74,10 @@ public:
     // Per node (index 1 .. 2*size-1; entries 0 and 2*size stay 0): positive
     // exactly when coverage that has reached the node lies in its range,
     // together with a positive pending add.
-    std::vector<std::int64_t> sum;
+    std::vector<std::int64_t, zeroed_allocator<std::int64_t>> sum;
     // Per node: updates that covered the node's whole range and have not been
     // passed on to its children.  Never negative.
-    std::vector<std::int32_t> add;
+    std::vector<std::int32_t, zeroed_allocator<std::int32_t>> add;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
     // Requires n <= 2^30.
@@ -44,4 +90,11 @@ public:
     // 0 when no coordinate of [qlo, qhi) inside [lo, hi) is covered,
     // positive otherwise.
     std::int64_t get(int node, int qlo, int qhi, int lo, int hi);
+
+private:
+    // update() and get() on a child node [lo, hi) of a partially overlapped
+    // node, with the same steps and the same effect on the arrays; only a
+    // child that the request overlaps partially costs a recursive call.
+    void update_child(int node, int qlo, int qhi, int lo, int hi);
+    std::int64_t get_child(int node, int qlo, int qhi, int lo, int hi);
 };

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -171,8 +172,10 @@ void read_intervals(std::ifstream& in, int& n) {
     for (int i = 0; i < n; ++i) {
         int values[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
+            const int_reader::status got = reader.next(values[k]);
+            if (got == int_reader::status::value) continue;
             const std::string where = "interval " + std::to_string(i + 1) + ": ";
-            switch (reader.next(values[k])) {
+            switch (got) {
             case int_reader::status::value:
                 break;
             case int_reader::status::end:
@@ -227,6 +230,9 @@ std::vector<int> grow_group(int n) {
     }
 
     std::reverse(rings.begin(), rings.end());
+    // At most every interval but the seed joins.  Reserving spares the
+    // list its regrowth copies; pages it never fills are never touched.
+    chosen.reserve(rings.size() - 1);
     try {
         segment_tree tree(m + 1);
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
@@ -242,6 +248,25 @@ std::vector<int> grow_group(int n) {
         refuse(input_name, need + ", which cannot be allocated");
     }
     return chosen;
+}
+
+// Writes each index in decimal followed by one space, the same bytes as
+// `out << index << ' '` for each, formatted into a block buffer.
+void write_indices(std::ostream& out, const std::vector<int>& indices) {
+    std::array<char, 1 << 16> block;
+    constexpr std::size_t longest = 12;  // "-2147483648 "
+    std::size_t used = 0;
+    for (const int index : indices) {
+        if (block.size() - used < longest) {
+            out.write(block.data(), static_cast<std::streamsize>(used));
+            used = 0;
+        }
+        char* const at = block.data() + used;
+        char* const end = std::to_chars(at, block.data() + block.size(), index).ptr;
+        *end = ' ';
+        used += static_cast<std::size_t>(end - at) + 1;
+    }
+    out.write(block.data(), static_cast<std::streamsize>(used));
 }
 
 int run() {
@@ -262,7 +287,7 @@ int run() {
     const std::vector<int> chosen = grow_group(n);
 
     out << chosen.size() << std::endl;
-    for (const int index : chosen) out << index << ' ';
+    write_indices(out, chosen);
     out << std::endl;
     out.close();
     if (out.fail()) {

@@ -5,12 +5,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::int64_t get(segment_tree& t, int qlo, int qhi) { return t.get(1, qlo, qhi, 0, t.size); }
 void update(segment_tree& t, int qlo, int qhi) { t.update(1, qlo, qhi, 0, t.size); }
+
+// A non-empty request [qlo, qhi) inside [-margin, size + margin).
+std::pair<int, int> random_request(std::mt19937& rng, int size, int margin) {
+    const auto span = static_cast<unsigned>(size + 2 * margin);
+    int qlo = static_cast<int>(rng() % span) - margin;
+    int qhi = static_cast<int>(rng() % span) - margin;
+    if (qlo > qhi) std::swap(qlo, qhi);
+    if (qlo == qhi) ++qhi;
+    return {qlo, qhi};
+}
 
 TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
     const struct {
@@ -92,12 +103,8 @@ TEST(SegmentTree, MatchesPerCoordinateCount) {
         const int n = static_cast<int>(rng() % 70);
         segment_tree t(n);
         std::vector<int> count(static_cast<std::size_t>(t.size), 0);
-        const int span = t.size + 6;
         for (int op = 0; op < 60; ++op) {
-            int qlo = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
-            int qhi = static_cast<int>(rng() % static_cast<unsigned>(span)) - 3;
-            if (qlo > qhi) std::swap(qlo, qhi);
-            if (qlo == qhi) ++qhi;
+            const auto [qlo, qhi] = random_request(rng, t.size, 3);
             const int lo = std::max(qlo, 0);
             const int hi = std::min(qhi, t.size);
             if (rng() % 3 == 0) {
@@ -117,6 +124,89 @@ TEST(SegmentTree, MatchesPerCoordinateCount) {
         EXPECT_EQ(t.sum.back(), 0);
         EXPECT_EQ(t.add.front(), 0);
         EXPECT_EQ(t.add.back(), 0);
+    }
+}
+
+// The operations' steps written out plainly, one recursive call per child:
+// the tree's sums and pending adds must match these exactly after every call,
+// whatever shortcuts the tree takes on its way.
+struct plain_tree {
+    int size = 1;
+    std::vector<std::int64_t> sum;
+    std::vector<std::int32_t> add;
+
+    explicit plain_tree(int n) {
+        while (size < n) size *= 2;
+        sum.assign(2 * static_cast<std::size_t>(size) + 1, 0);
+        add.assign(2 * static_cast<std::size_t>(size) + 1, 0);
+    }
+
+    void fold_leaf(std::size_t k, int lo, int hi) {
+        if (hi != lo + 1) return;
+        sum[k] += add[k];
+        add[k] = 0;
+    }
+    void recompute(std::size_t k, int lo, int hi) {
+        sum[k] = sum[2 * k] + sum[2 * k + 1] + static_cast<std::int64_t>(hi - lo) * add[k];
+    }
+
+    void update(std::size_t k, int qlo, int qhi, int lo, int hi) {
+        fold_leaf(k, lo, hi);
+        if (qhi <= lo || hi <= qlo) return;
+        if (qlo <= lo && hi <= qhi) {
+            if (hi == lo + 1) {
+                sum[k] += 1;
+            } else {
+                add[k] += 1;
+            }
+        } else {
+            const int mid = (lo + hi) / 2;
+            add[2 * k] += add[k];
+            add[2 * k + 1] += add[k];
+            add[k] = 0;
+            update(2 * k, qlo, qhi, lo, mid);
+            update(2 * k + 1, qlo, qhi, mid, hi);
+        }
+        if (hi != lo + 1) recompute(k, lo, hi);
+    }
+
+    std::int64_t get(std::size_t k, int qlo, int qhi, int lo, int hi) {
+        fold_leaf(k, lo, hi);
+        if (qhi <= lo || hi <= qlo) return 0;
+        if (add[k] > 0) return 1;
+        if (qlo <= lo && hi <= qhi) return sum[k];
+        const int mid = (lo + hi) / 2;
+        const std::int64_t left = get(2 * k, qlo, qhi, lo, mid);
+        const std::int64_t right = get(2 * k + 1, qlo, qhi, mid, hi);
+        recompute(k, lo, hi);
+        return left + right;
+    }
+};
+
+// Random updates and gets, many of them reaching past the tree's ends: every
+// result and every entry of both arrays equal the plain steps' after each call.
+TEST(SegmentTree, KeepsTheSameArraysAsThePlainSteps) {
+    std::mt19937 rng(7);
+    for (const int n : {1, 2, 3, 5, 8, 13, 64, 100, 1000}) {
+        segment_tree t(n);
+        plain_tree p(n);
+        ASSERT_EQ(t.size, p.size);
+        for (int op = 0; op < 4000; ++op) {
+            auto [qlo, qhi] = random_request(rng, t.size, 4);
+            // Short requests too, so that leaves and their neighbours are often visited.
+            if (rng() % 2 == 0) qhi = qlo + 1 + static_cast<int>(rng() % 3);
+            if (rng() % 3 == 0) {
+                update(t, qlo, qhi);
+                p.update(1, qlo, qhi, 0, p.size);
+            } else {
+                ASSERT_EQ(get(t, qlo, qhi), p.get(1, qlo, qhi, 0, p.size))
+                    << "n " << n << " op " << op << ": [" << qlo << ", " << qhi << ")";
+            }
+            ASSERT_TRUE(std::equal(t.sum.begin(), t.sum.end(), p.sum.begin(), p.sum.end()))
+                << "n " << n << " op " << op;
+            ASSERT_TRUE(std::equal(t.add.begin(), t.add.end(), p.add.begin(), p.add.end()))
+                << "n " << n << " op " << op;
+        }
     }
 }
 
