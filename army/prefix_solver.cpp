@@ -84,11 +84,6 @@ int main() {
     if (std::filesystem::is_directory(input_name, ignored)) {
         return refuse(input_name, "is a directory, not a file");
     }
-    // A device or a pipe may never end, and the whole line is read before its
-    // length is checked: only a regular file's size bounds what is read.
-    if (in_open && !std::filesystem::is_regular_file(input_name, ignored)) {
-        return refuse(input_name, "is not a regular file");
-    }
     if (!in_open) return refuse(input_name, "cannot open: " + system_error_text(in_error));
     if (!out_open) return refuse(output_name, "cannot create: " + system_error_text(out_error));
 
@@ -96,35 +91,82 @@ int main() {
     std::ios::sync_with_stdio(false);
 
     constexpr std::size_t max_length = std::numeric_limits<std::int32_t>::max();
-    try {
-        std::string line;
-        // A regular file's size bounds its first line: reserving it up front
-        // spares getline its reallocations (and their doubled peak memory).
-        std::error_code error;
-        const std::uintmax_t file_bytes = std::filesystem::is_regular_file(input_name, error)
-                                              ? std::filesystem::file_size(input_name, error)
-                                              : 0;
-        if (!error && file_bytes > 0) {
-            const std::uint64_t usable = usable_memory();
-            const std::uintmax_t wanted = std::min<std::uintmax_t>(file_bytes, max_length + 2);
-            if (usable == 0 || wanted <= usable) line.reserve(static_cast<std::size_t>(wanted));
+
+    // A view of standard input that ends after `left` bytes, so that a line
+    // too long to answer (an endless device, say) is never read in full.  It
+    // hands over whole blocks, so getline still scans them at memory speed.
+    class bounded_input : public std::streambuf {
+    public:
+        bounded_input(std::streambuf* source, std::uint64_t left)
+            : source_(source), left_(left) {}
+
+    protected:
+        int_type underflow() override {
+            if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+            const std::streamsize want = static_cast<std::streamsize>(
+                std::min<std::uint64_t>(block_.size(), left_));
+            const std::streamsize got = want > 0 ? source_->sgetn(block_.data(), want) : 0;
+            if (got <= 0) return traits_type::eof();
+            left_ -= static_cast<std::uint64_t>(got);
+            setg(block_.data(), block_.data(), block_.data() + got);
+            return traits_type::to_int_type(*gptr());
         }
 
+    private:
+        std::streambuf* source_;
+        std::uint64_t left_;
+        std::array<char, 1 << 16> block_{};
+    };
+
+    try {
+        // The line and its two tables take 9 bytes per byte of the line.
+        const std::uint64_t usable_at_start = usable_memory();
+        const std::size_t limit =
+            usable_at_start == 0
+                ? max_length
+                : static_cast<std::size_t>(std::min<std::uint64_t>(max_length, usable_at_start / 9));
+
+        std::string line;
+        // Reserving the most the line may take spares getline its
+        // reallocations and their copies (pages never written cost nothing);
+        // a regular file's size bounds its first line further.  The
+        // reservation is only an aid: without it the line still grows.
+        std::uintmax_t reserve = std::uintmax_t{limit} + 2;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(input_name, error)) {
+            const std::uintmax_t file_bytes = std::filesystem::file_size(input_name, error);
+            if (!error) reserve = std::min(reserve, file_bytes);
+        }
+        try {
+            line.reserve(static_cast<std::size_t>(reserve));
+        } catch (const std::bad_alloc&) {
+        }
+
+        // At most limit + 2 bytes: a line of `limit` bytes, a carriage return
+        // and the line feed.  A line cut off there is longer than `limit`.
+        bounded_input bounded(std::cin.rdbuf(), std::uint64_t{limit} + 2);
+        std::istream input(&bounded);
         errno = 0;
-        std::getline(std::cin, line);
-        if (std::cin.bad()) {
+        std::getline(input, line);
+        if (input.bad()) {
             return refuse(input_name, "cannot read the file: " + system_error_text(errno));
         }
         // Without eof the line feed was found and consumed; a carriage return
         // right before it ends the line, one anywhere else is part of it.
-        if (!std::cin.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+        if (!input.eof() && !line.empty() && line.back() == '\r') line.pop_back();
 
         const std::size_t n = line.size();
         if (n == 0) return 0;
-        if (n > max_length) {
-            return refuse(input_name, "the first line holds " + std::to_string(n) +
-                                          " bytes, more than the " +
-                                          std::to_string(max_length) + " this program can answer");
+        if (n > limit) {
+            if (limit == max_length) {
+                return refuse(input_name, "the first line holds more than " +
+                                              std::to_string(max_length) +
+                                              " bytes, more than this program can answer");
+            }
+            return refuse(input_name, "the first line holds more than " + std::to_string(limit) +
+                                          " bytes; with its tables it needs more than the " +
+                                          std::to_string(usable_at_start) +
+                                          " bytes of memory this machine has available");
         }
         if (line.capacity() / 2 > n) line.shrink_to_fit();
 

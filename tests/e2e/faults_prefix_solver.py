@@ -7,8 +7,8 @@ INPUT, OUTPUT = "army.in", "army.out"
 
 CASES = [
     # /dev/full reads as endless NUL bytes, one line that never ends: refused
-    # before anything is read.
-    refuse("input is an endless device", FULL, "not a regular file", timeout=10),
+    # once it is longer than any line the tables can answer, never read on.
+    refuse("input is an endless device", FULL, "more than 2147483647 bytes", timeout=300),
     refuse("input a directory, output on a full disk", DIRECTORY, "directory",
            output=FULL),
     refuse("missing input, output a directory", MISSING, "cannot open",

@@ -5,8 +5,10 @@
   reached it: the run must refuse and leave the file empty, not truncated
   answers.
 - An address-space limit makes the tables impossible to allocate: the run
-  must refuse instead of crashing.  Skipped for a sanitizer build, whose
-  shadow memory does not fit any such limit.
+  must refuse instead of crashing.  The same limit must not stop a short first
+  line in a large file: the space reserved for the line is only an aid.  Both
+  are skipped for a sanitizer build, whose shadow memory does not fit any such
+  limit.
 
 usage: prefix_limits.py --bin-dir DIR
 """
@@ -82,6 +84,13 @@ def main() -> int:
         done, got = run(binary, b"ab" * 5_000_000, resource.RLIMIT_AS, 64 << 20)
         good &= check("tables cannot be allocated", done, got,
                       "prefix_solver: army.in: ", "cannot be allocated")
+        # A 3-byte line before 300 MB that are never read.
+        done, got = run(binary, b"ab\n" + bytes(300_000_000), resource.RLIMIT_AS, 200 << 20)
+        answered = done.returncode == 0 and not done.stderr and got == b"1 0\n"
+        print(("ok   " if answered else "FAIL ") + "short line in a file larger than the limit")
+        if not answered:
+            print(f"     exit {done.returncode}, stderr {done.stderr[:300]!r}, army.out {got[:100]!r}")
+        good &= answered
     return 0 if good else 1
 
 
