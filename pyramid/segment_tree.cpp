@@ -1,14 +1,15 @@
 #include "segment_tree.h"
 
-#include <cassert>
 #include <cstddef>
+#include <stdexcept>
 
 namespace {
 constexpr int max_size = 1 << 30;
 }
 
 segment_tree::segment_tree(int n) : size(0) {
-    assert(n <= max_size);
+    // Above 2^30 the doubling below would overflow; refuse rather than guess.
+    if (n > max_size) throw std::length_error("segment_tree: more than 2^30 coordinates");
     int s = 1;
     while (s < n) s *= 2;
     // 2*s + 1 exceeds the int range at s = 2^30, so count in size_t.

@@ -80,7 +80,7 @@ public:
     std::vector<std::int32_t, zeroed_allocator<std::int32_t>> add;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
-    // Requires n <= 2^30.
+    // Requires n <= 2^30; throws std::length_error above it.
     explicit segment_tree(int n);
     // Releases add, then sum (reverse declaration order).
     ~segment_tree() = default;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,11 @@ TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
         EXPECT_TRUE(std::all_of(t.sum.begin(), t.sum.end(), [](auto v) { return v == 0; }));
         EXPECT_TRUE(std::all_of(t.add.begin(), t.add.end(), [](auto v) { return v == 0; }));
     }
+}
+
+TEST(SegmentTree, ConstructorRefusesMoreThan2To30Coordinates) {
+    EXPECT_THROW(segment_tree((1 << 30) + 1), std::length_error);
+    EXPECT_THROW(segment_tree(2147483647), std::length_error);
 }
 
 TEST(SegmentTree, QueriesAfterOnePartialUpdate) {
