@@ -91,10 +91,10 @@ def run_case(binary: str, table, case: Case) -> list:
 
 
 def load_table(path: str):
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         os.path.splitext(os.path.basename(path))[0], path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
