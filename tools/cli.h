@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <utility>
 #include <set>
@@ -75,7 +76,14 @@ public:
         bool ok = !v.empty() && v.size() <= 19;
         for (const char c : v) {
             if (c < '0' || c > '9') ok = false;
-            if (ok) value = value * 10 + (c - '0');
+            if (!ok) break;
+            const int digit = c - '0';
+            // 19 digits may exceed the 64-bit range: refuse instead of overflowing.
+            if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
+                ok = false;
+                break;
+            }
+            value = value * 10 + digit;
         }
         if (!ok || value < lo || value > hi) {
             fail("--" + name + " must be an integer from " + std::to_string(lo) + " to " +
