@@ -63,18 +63,11 @@ int main() {
             meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
         best = available != 0 ? available : total;
-        // A control group's limit, less what the group already uses.
-        const char* const groups[][2] = {
-            {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-            {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
-             "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
-        for (const auto& group : groups) {
-            std::ifstream limit_file(group[0]);
-            std::ifstream used_file(group[1]);
-            std::uint64_t limit = 0, used = 0;
-            if (!(limit_file >> limit) || limit == 0) continue;  // "max": no limit
-            if (used_file >> used) limit = used < limit ? limit - used : 1;
-            if (best == 0 || limit < best) best = limit;
+        for (const char* path : {"/sys/fs/cgroup/memory.max",
+                                 "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+            std::ifstream limit_file(path);
+            std::uint64_t limit = 0;
+            if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
         }
         return best;
     };
@@ -110,9 +103,19 @@ int main() {
     protected:
         int_type underflow() override {
             if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-            const std::streamsize want = static_cast<std::streamsize>(
-                std::min<std::uint64_t>(block_.size(), left_));
-            const std::streamsize got = want > 0 ? source_->sgetn(block_.data(), want) : 0;
+            if (left_ == 0) return traits_type::eof();
+            // Only what the source holds now (a pipe's writer may wait for the
+            // answer after the line feed); at least one byte, waiting for it.
+            std::streamsize ready = source_->in_avail();
+            if (ready <= 0) {
+                if (traits_type::eq_int_type(source_->sgetc(), traits_type::eof())) {
+                    return traits_type::eof();
+                }
+                ready = source_->in_avail();
+            }
+            const std::streamsize want = static_cast<std::streamsize>(std::min<std::uint64_t>(
+                {block_.size(), left_, static_cast<std::uint64_t>(ready)}));
+            const std::streamsize got = source_->sgetn(block_.data(), want);
             if (got <= 0) return traits_type::eof();
             left_ -= static_cast<std::uint64_t>(got);
             setg(block_.data(), block_.data(), block_.data() + got);

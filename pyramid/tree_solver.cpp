@@ -133,18 +133,11 @@ std::uint64_t usable_memory() {
         meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     best = available != 0 ? available : total;
-    // A control group's limit, less what the group already uses.
-    const char* const groups[][2] = {
-        {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-        {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
-         "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
-    for (const auto& group : groups) {
-        std::ifstream limit_file(group[0]);
-        std::ifstream used_file(group[1]);
-        std::uint64_t limit = 0, used = 0;
-        if (!(limit_file >> limit) || limit == 0) continue;  // "max": no limit
-        if (used_file >> used) limit = used < limit ? limit - used : 1;
-        if (best == 0 || limit < best) best = limit;
+    for (const char* path : {"/sys/fs/cgroup/memory.max",
+                             "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::ifstream limit_file(path);
+        std::uint64_t limit = 0;
+        if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
     }
     return best;
 }

@@ -10,6 +10,9 @@
   are skipped for a sanitizer build, whose shadow memory does not fit any such
   limit.
 
+- A pipe whose writer keeps it open after the line feed, waiting for the
+  answer: the run must answer from the first line without waiting for more.
+
 usage: prefix_limits.py --bin-dir DIR
 """
 
@@ -20,6 +23,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 
 def run(binary: str, data: bytes, limit, value: int):
@@ -60,6 +64,37 @@ def check(name: str, done, got: bytes, prefix: str, says: str) -> bool:
     return not problems
 
 
+def pipe_held_open(binary: str) -> bool:
+    done_event = threading.Event()
+    with tempfile.TemporaryDirectory(prefix="prefix-") as scratch:
+        fifo = os.path.join(scratch, "army.in")
+        os.mkfifo(fifo)
+
+        def writer():
+            with open(fifo, "wb") as f:
+                f.write(b"abc\n")
+                f.flush()
+                done_event.wait(30)
+
+        thread = threading.Thread(target=writer)
+        thread.start()
+        try:
+            done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+        except subprocess.TimeoutExpired:
+            done = None
+        done_event.set()
+        thread.join()
+        with open(os.path.join(scratch, "army.out"), "rb") as f:
+            got = f.read()
+    answered = done is not None and done.returncode == 0 and not done.stderr and got == b"1 3 0\n"
+    print(("ok   " if answered else "FAIL ") + "pipe held open after the line feed")
+    if not answered:
+        print("     " + ("waited for more input" if done is None else
+                         f"exit {done.returncode}, stderr {done.stderr[:300]!r}, army.out {got!r}"))
+    return answered
+
+
 def sanitized(binary: str) -> bool:
     with open(binary, "rb") as f:
         return b"__asan_init" in f.read()
@@ -76,6 +111,8 @@ def main() -> int:
     done, got = run(binary, b"a" * 40000 + b"\n", resource.RLIMIT_FSIZE, 100_000)
     good &= check("write fails after part of the answers", done, got,
                   "prefix_solver: army.out: ", "cannot write")
+
+    good &= pipe_held_open(binary)
 
     if sanitized(binary):
         print("skip tables cannot be allocated (sanitizer build)")
