@@ -49,7 +49,10 @@ struct zeroed_allocator {
     }
     void deallocate(T* p, std::size_t) noexcept { std::free(p); }
 
-    // Value-initialisation: calloc's zeros already stand there.
+    // Value-initialisation: calloc's zeros already stand there.  Strictly,
+    // default-initialising a trivial type leaves an indeterminate value; the
+    // build relies on the compiler leaving the zero bytes in place, as GCC and
+    // Clang do (no clobber is emitted), and the unit tests check the zeros.
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
