@@ -20,28 +20,10 @@ import subprocess
 import sys
 import tempfile
 
-
-def first_line(data: bytes) -> bytes:
-    end = data.find(b"\n")
-    if end < 0:
-        return data
-    line = data[:end]
-    return line[:-1] if line.endswith(b"\r") else line
-
-
-def brute_force(line: bytes) -> bytes:
-    if not line:
-        return b""
-    n = len(line)
-    values = []
-    for j in range(n):
-        best = 0
-        for k in range(min(j, n - 1 - j), -1, -1):
-            if line[j - k:j + k + 1] == line[:2 * k + 1]:
-                best = 2 * k + 1
-                break
-        values.append(best)
-    return (" ".join(map(str, values)) + "\n").encode()
+# The reading of the first line and the brute-force answers are the fuzzer's
+# model of prefix_solver; one copy serves both tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
+from models import prefix_solver as expected_outcome  # noqa: E402
 
 
 def inputs():
@@ -81,7 +63,7 @@ def main() -> int:
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             with open(out_path, "rb") as f:
                 got = f.read()
-            expect = brute_force(first_line(data))
+            expect = expected_outcome(data).output
             if done.returncode != 0 or done.stdout or done.stderr or got != expect:
                 failed += 1
                 if failed <= 10:
