@@ -19,3 +19,21 @@ CASES = [
     ok("largest coordinates, then the file ends", b"3 4294967295 4294967295 0 0", b"1\n2 ",
        timeout=10),
 ]
+
+
+def _usable_bytes() -> int:
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+# firsts, seconds and a group of n elements, 4 bytes each.
+HUGE_COUNT = 2**31 - 1
+HUGE_NEED = 12 * HUGE_COUNT
+
+if _usable_bytes() < HUGE_NEED:
+    CASES.append(refuse("count larger than this machine's memory",
+                        f"{HUGE_COUNT} 1 2 3 4".encode(),
+                        f"needs {HUGE_NEED} bytes of memory", timeout=10.0))

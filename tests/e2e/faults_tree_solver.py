@@ -35,3 +35,20 @@ CASES = [
     refuse("largest count, a thousand pairs", pairs(*(1, 2) * 1000, count=2**31 - 1),
            "interval 1001: the first value is missing", timeout=10),
 ]
+
+
+def _memory_bytes() -> int:
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+# The tree for coordinates up to 2^30 - 1 needs 12 * (2^31 + 1) bytes.
+TREE_2_30 = 12 * (2**31 + 1)
+
+if _memory_bytes() < TREE_2_30:
+    CASES.append(refuse("tree larger than this machine's memory",
+                        pairs(0, 5, 2**30 - 1, 2**30 - 1),
+                        f"needs {TREE_2_30} bytes of memory"))

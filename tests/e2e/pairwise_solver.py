@@ -6,19 +6,6 @@ INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 
 U32_MAX = 2**32 - 1
 
-
-def _usable_bytes() -> int:
-    with open("/proc/meminfo") as f:
-        for line in f:
-            if line.startswith("MemAvailable:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-# firsts, seconds and a group of n elements, 4 bytes each.
-HUGE_COUNT = 2**31 - 1
-HUGE_NEED = 12 * HUGE_COUNT
-
 CASES = [
     # Answers: the count, a line break, the indices in joining order each
     # followed by a space, and nothing after the last space.
@@ -100,8 +87,3 @@ CASES = [
     refuse("missing input and output a directory", MISSING, "cannot open",
            output=DIRECTORY),
 ]
-
-if _usable_bytes() < HUGE_NEED:
-    CASES.append(refuse("count larger than this machine's memory",
-                        f"{HUGE_COUNT} 1 2 3 4".encode(),
-                        f"needs {HUGE_NEED} bytes of memory", timeout=10.0))

@@ -6,18 +6,6 @@ INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 
 BIG = (0, 2**20 - 1) + (0, 2**19 - 1) * 4097
 
-
-def _memory_bytes() -> int:
-    with open("/proc/meminfo") as f:
-        for line in f:
-            if line.startswith("MemTotal:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-# The tree for coordinates up to 2^30 - 1 needs 12 * (2^31 + 1) bytes.
-TREE_2_30 = 12 * (2**31 + 1)
-
 CASES = [
     # Answers: the count, a line break, the indices in joining order each
     # followed by a space, and a final line break.
@@ -73,8 +61,3 @@ CASES = [
     refuse("output on a full disk", pairs(3, 4), "cannot write", file="pyramid.out",
            output=FULL),
 ]
-
-if _memory_bytes() < TREE_2_30:
-    CASES.append(refuse("tree larger than this machine's memory",
-                        pairs(0, 5, 2**30 - 1, 2**30 - 1),
-                        f"needs {TREE_2_30} bytes of memory"))
