@@ -33,6 +33,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(HUGE_PAGES) && defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 int main() {
     constexpr char program_name[] = "prefix_solver";
     constexpr char input_name[] = "army.in";
@@ -70,6 +74,24 @@ int main() {
             if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
         }
         return best;
+    };
+
+    // Asks for transparent huge pages on the whole 2 MiB pages inside a block
+    // that nothing has written yet: the line and the tables are written front
+    // to back once, and a fault per 4 KiB page costs about as much as the
+    // passes themselves.  Only a hint; where the call does not exist, or the
+    // build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
+    const auto prefer_huge_pages = [](const void* block, std::size_t bytes) {
+#if defined(HUGE_PAGES) && defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+        const std::uintptr_t last = (start + bytes) & ~(huge - 1);
+        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+        static_cast<void>(block);
+        static_cast<void>(bytes);
+#endif
     };
 
     errno = 0;
@@ -149,6 +171,7 @@ int main() {
         }
         try {
             line.reserve(static_cast<std::size_t>(reserve));
+            prefer_huge_pages(line.data(), line.capacity());
         } catch (const std::bad_alloc&) {
         }
 
@@ -192,6 +215,11 @@ int main() {
 
         std::vector<std::int32_t> z, radius;
         try {
+            // Reserved, advised, then filled: the zeros are the first write.
+            z.reserve(n);
+            radius.reserve(n);
+            prefer_huge_pages(z.data(), n * sizeof(std::int32_t));
+            prefer_huge_pages(radius.data(), n * sizeof(std::int32_t));
             z.assign(n, 0);
             radius.assign(n, 0);
         } catch (const std::bad_alloc&) {
