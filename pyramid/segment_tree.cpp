@@ -5,6 +5,9 @@
 
 namespace {
 constexpr int max_size = 1 << 30;
+
+// Array index of a node: node numbers are positive and below 2^31.
+constexpr std::size_t index_of(int node) { return static_cast<std::size_t>(node); }
 }
 
 segment_tree::segment_tree(int n) : size(0) {
@@ -29,19 +32,19 @@ segment_tree::segment_tree(int n) : size(0) {
 // total.
 
 void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
+    const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     const bool leaf = hi == lo + 1;
     if (leaf) {
-        sum[node] += add[node];
-        add[node] = 0;
+        sum[i] += add[i];
+        add[i] = 0;
     }
     if (qhi <= lo || hi <= qlo) return;
     if (qlo <= lo && hi <= qhi) {
         if (leaf) {
-            sum[node] += 1;
+            sum[i] += 1;
         } else {
-            add[node] += 1;
-            sum[node] = sum[2 * node] + sum[2 * node + 1] +
-                        static_cast<std::int64_t>(hi - lo) * add[node];
+            add[i] += 1;
+            sum[i] = sum[l] + sum[r] + static_cast<std::int64_t>(hi - lo) * add[i];
         }
         return;
     }
@@ -49,63 +52,65 @@ void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
     const int mid = (lo + hi) / 2;
     // Unconditional, like the rest of the walk: the path then depends on the
     // coordinates alone, and no branch waits for a load from a cold line.
-    add[2 * node] += add[node];
-    add[2 * node + 1] += add[node];
-    add[node] = 0;
+    add[l] += add[i];
+    add[r] += add[i];
+    add[i] = 0;
     update_child(2 * node, qlo, qhi, lo, mid);
     update_child(2 * node + 1, qlo, qhi, mid, hi);
-    sum[node] = sum[2 * node] + sum[2 * node + 1];
+    sum[i] = sum[l] + sum[r];
 }
 
 inline void segment_tree::update_child(int node, int qlo, int qhi, int lo, int hi) {
+    const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     if (hi == lo + 1) {
         // A leaf: fold, then count it when the request holds its coordinate
         // (for a leaf, overlapping the request and lying inside it coincide).
-        std::int64_t s = sum[node] + add[node];
-        add[node] = 0;
+        std::int64_t s = sum[i] + add[i];
+        add[i] = 0;
         if (qlo <= lo && lo < qhi) s += 1;
-        sum[node] = s;
+        sum[i] = s;
         return;
     }
     if (qhi <= lo || hi <= qlo) return;
     if (qlo <= lo && hi <= qhi) {
-        add[node] += 1;
-        sum[node] = sum[2 * node] + sum[2 * node + 1] +
-                    static_cast<std::int64_t>(hi - lo) * add[node];
+        add[i] += 1;
+        sum[i] = sum[l] + sum[r] + static_cast<std::int64_t>(hi - lo) * add[i];
         return;
     }
     update(node, qlo, qhi, lo, hi);
 }
 
 std::int64_t segment_tree::get(int node, int qlo, int qhi, int lo, int hi) {
+    const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     const bool leaf = hi == lo + 1;
     if (leaf) {
-        sum[node] += add[node];
-        add[node] = 0;
+        sum[i] += add[i];
+        add[i] = 0;
     }
     if (qhi <= lo || hi <= qlo) return 0;
     // The whole node is covered and the request meets it: no need to descend.
-    if (add[node] > 0) return 1;
-    if (qlo <= lo && hi <= qhi) return sum[node];
+    if (add[i] > 0) return 1;
+    if (qlo <= lo && hi <= qhi) return sum[i];
     // Partial overlap: not a leaf, and the pending add is 0, so nothing to push.
     const int mid = (lo + hi) / 2;
     const std::int64_t left = get_child(2 * node, qlo, qhi, lo, mid);
     const std::int64_t right = get_child(2 * node + 1, qlo, qhi, mid, hi);
-    sum[node] = sum[2 * node] + sum[2 * node + 1];
+    sum[i] = sum[l] + sum[r];
     return left + right;
 }
 
 inline std::int64_t segment_tree::get_child(int node, int qlo, int qhi, int lo, int hi) {
+    const std::size_t i = index_of(node);
     if (hi == lo + 1) {
         // A leaf: fold; it then holds no pending add, and it meets the
         // request exactly when it lies inside it.
-        const std::int64_t s = sum[node] + add[node];
-        add[node] = 0;
-        sum[node] = s;
+        const std::int64_t s = sum[i] + add[i];
+        add[i] = 0;
+        sum[i] = s;
         return qlo <= lo && lo < qhi ? s : 0;
     }
     if (qhi <= lo || hi <= qlo) return 0;
-    if (add[node] > 0) return 1;
-    if (qlo <= lo && hi <= qhi) return sum[node];
+    if (add[i] > 0) return 1;
+    if (qlo <= lo && hi <= qhi) return sum[i];
     return get(node, qlo, qhi, lo, hi);
 }
