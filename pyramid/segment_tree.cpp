@@ -1,16 +1,37 @@
 #include "segment_tree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+
+#if defined(HUGE_PAGES) && defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 constexpr int max_size = 1 << 30;
 
 // Array index of a node: node numbers are positive and below 2^31.
 constexpr std::size_t index_of(int node) { return static_cast<std::size_t>(node); }
-}
 
-segment_tree::segment_tree(int n) : size(0) {
+// Asks for transparent huge pages on the whole 2 MiB pages inside a block
+// that nothing has written yet.  Only a hint; where the call does not exist,
+// or the build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
+void prefer_huge_pages(const void* block, std::size_t bytes) {
+#if defined(HUGE_PAGES) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (start + bytes) & ~(huge - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    static_cast<void>(block);
+    static_cast<void>(bytes);
+#endif
+}
+}  // namespace
+
+segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
     // Above 2^30 the doubling below would overflow; refuse rather than guess.
     if (n > max_size) throw std::length_error("segment_tree: more than 2^30 coordinates");
     int s = 1;
@@ -19,6 +40,19 @@ segment_tree::segment_tree(int n) : size(0) {
     const std::size_t entries = 2 * static_cast<std::size_t>(s) + 1;
     sum.resize(entries);
     add.resize(entries);
+    // Huge pages only for a tree dense in requests, at most 512 entries (one
+    // 4 KiB page of sums) per request: its runs touch nearly every page anyway
+    // (measured, random intervals: +1.5% and +11% resident memory at 134 and
+    // 168 entries per request, for runs 1.7 and 4 times faster).  A sparse
+    // tree touches a few 4 KiB pages per request, and each would grow to 2 MiB:
+    // +16% to +48% at 1000 to 1700 entries per request, 3 to 60 times the
+    // memory beyond (2000 short intervals over 2^29 coordinates: 9.8 GB
+    // instead of 163 MB, 21 s instead of 1.2 s).
+    constexpr std::size_t entries_per_request = 512;
+    if (entries / entries_per_request <= requests) {
+        prefer_huge_pages(sum.data(), entries * sizeof(std::int64_t));
+        prefer_huge_pages(add.data(), entries * sizeof(std::int32_t));
+    }
     size = s;
 }
 

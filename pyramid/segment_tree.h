@@ -83,8 +83,11 @@ public:
     std::vector<std::int32_t, zeroed_allocator<std::int32_t>> add;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
-    // Requires n <= 2^30; throws std::length_error above it.
-    explicit segment_tree(int n);
+    // Requires n <= 2^30; throws std::length_error above it.  `requests` is
+    // how many update() and get() calls the caller expects, an estimate: a
+    // tree with few entries per request has its arrays put on huge pages
+    // (see the constructor); 0 never asks for them.
+    explicit segment_tree(int n, std::size_t requests = 0);
     // Releases add, then sum (reverse declaration order).
     ~segment_tree() = default;
 

@@ -234,7 +234,8 @@ std::vector<int> grow_group(int n) {
     // list its regrowth copies; pages it never fills are never touched.
     chosen.reserve(rings.size() - 1);
     try {
-        segment_tree tree(m + 1);
+        // One get and at most one update per interval.
+        segment_tree tree(m + 1, 2 * rings.size());
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
         for (std::size_t i = 1; i < rings.size(); ++i) {
             const int qlo = rings[i].first;
