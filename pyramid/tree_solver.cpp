@@ -11,14 +11,15 @@
 //
 // Input is read strictly: anything that is not a valid task file (missing
 // values, a token that is not a signed 32-bit decimal integer, first > second,
-// a negative count, coordinates the tree cannot span, a tree this machine
-// cannot hold) is refused with one line "tree_solver: pyramid.in: reason" on
-// stderr, exit status 1 and an empty "pyramid.out".  Coordinates below 0 are
+// a negative count, coordinates the tree cannot span, a tree this process
+// cannot hold, a read error) is refused with one line
+// "tree_solver: pyramid.in: reason" on stderr, exit status 1 and an empty
+// "pyramid.out".  An output that names the same file as the input is refused
+// before it is opened, and the file is left as it is.  Coordinates below 0 are
 // allowed: the part of an interval below 0 is neither marked nor tested.
 #include "segment_tree.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -26,12 +27,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iostream>
 #include <limits>
 #include <new>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 std::vector<std::pair<int, int>> rings;
 
@@ -60,16 +72,19 @@ std::string system_error_text(int error) {
 
 // Reads white-space separated tokens as signed 32-bit decimal integers.  A
 // token is an optional sign and one or more decimal digits and nothing else;
-// white space is what formatted extraction skips in the C locale.
+// white space is what formatted extraction skips in the C locale.  Bytes come
+// one at a time from the stream's buffer, which takes what the source holds:
+// a pipe whose writer stays open is read as far as the next token needs and
+// never waited on for more.  A read error is a refusal.
 class int_reader {
 public:
-    enum class status { value, end, not_integer, read_error };
+    enum class status { value, end, not_integer };
 
-    explicit int_reader(std::istream& in) : in_(in) {}
+    explicit int_reader(std::streambuf& in) : in_(in) {}
 
     status next(int& value) {
         int c = skip_space();
-        if (c < 0) return in_.bad() ? status::read_error : status::end;
+        if (c < 0) return status::end;
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
@@ -83,7 +98,6 @@ public:
             digits = true;
             magnitude = std::min(magnitude * 10 + (c - '0'), limit + 1);
         }
-        if (c < 0 && in_.bad()) return status::read_error;
         if (!digits || (c >= 0 && !is_space(c))) return status::not_integer;
         if (magnitude > (negative ? limit : limit - 1)) return status::not_integer;
         value = static_cast<int>(negative ? -magnitude : magnitude);
@@ -95,15 +109,14 @@ private:
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
 
-    // The next byte as 0..255, or -1 at the end of the input or on an error.
+    // The next byte as 0..255, or -1 at the end of the input.  The file
+    // buffer reports a failed read by throwing, with the system's reason.
     int next_byte() {
-        if (pos_ == len_) {
-            in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-            len_ = static_cast<std::size_t>(in_.gcount());
-            pos_ = 0;
-            if (len_ == 0) return -1;
+        try {
+            return in_.sbumpc();
+        } catch (const std::ios_base::failure& failure) {
+            refuse(input_name, "cannot read the file: " + failure.code().message());
         }
-        return static_cast<unsigned char>(buffer_[pos_++]);
     }
 
     int skip_space() {
@@ -112,17 +125,85 @@ private:
         return c;
     }
 
-    std::istream& in_;
-    std::array<char, 1 << 16> buffer_{};
-    std::size_t pos_ = 0;
-    std::size_t len_ = 0;
+    std::streambuf& in_;
 };
 
-// Bytes of memory this process may use without being refused or killed: the
-// memory available now, capped by a control-group limit when one is set.
-// 0 when it cannot be told.
-std::uint64_t usable_memory() {
+// A descriptor 0, 1 or 2 closed at start would be handed out by the next
+// open, and a message to std::cerr would then land in a file this program
+// opened.  Each closed one is opened on /dev/null instead.  The standard
+// library cannot tell a closed descriptor from an open one.
+void hold_standard_descriptors() {
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+    for (int fd = 0; fd <= 2; ++fd) {
+        // open takes the lowest free descriptor: fd, as those below it are open.
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+    }
+#endif
+}
+
+// True when both names lead to one file (the same device and inode), through
+// a symbolic or a hard link.
+bool same_file(const char* a, const char* b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The smallest memory limit set on this process's control group or on any
+// group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
+// memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+// /proc/self/cgroup names the group: "0::/path" for v2, and for v1
+// "N:controllers:/path" with the controllers separated by commas.
+std::uint64_t control_group_limit() {
     std::uint64_t best = 0;
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first == std::string::npos ? first : first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        std::string root, file;
+        if (controllers == ",,") {
+            root = "/sys/fs/cgroup";
+            file = "/memory.max";
+        } else if (controllers.find(",memory,") != std::string::npos) {
+            root = "/sys/fs/cgroup/memory";
+            file = "/memory.limit_in_bytes";
+        } else {
+            continue;
+        }
+        // The group itself, then each group above it up to the root.  "max"
+        // (no limit) does not read as a number.
+        std::string group = line.substr(second + 1);
+        for (;;) {
+            if (!group.empty() && group.back() == '/') group.pop_back();
+            std::ifstream limit_file(root + group + file);
+            std::uint64_t limit = 0;
+            if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+            if (group.empty()) break;
+            const std::size_t slash = group.rfind('/');
+            group.erase(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return best;
+}
+
+// The address-space limit, which judges often set instead of a control
+// group; 0 when none is set.  The standard library has no view of it.
+std::uint64_t address_space_limit() {
+#if __has_include(<sys/resource.h>)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return limit.rlim_cur;
+    }
+#endif
+    return 0;
+}
+
+// Bytes of memory this process may use without being refused or killed: the
+// memory available now, capped by the control-group and address-space
+// limits.  0 when it cannot be told.
+std::uint64_t usable_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     std::uint64_t kib = 0;
@@ -132,61 +213,50 @@ std::uint64_t usable_memory() {
         if (key == "MemAvailable:") available = kib * 1024;
         meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    best = available != 0 ? available : total;
-    for (const char* path : {"/sys/fs/cgroup/memory.max",
-                             "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
-        std::ifstream limit_file(path);
-        std::uint64_t limit = 0;
-        if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+    std::uint64_t best = available != 0 ? available : total;
+    for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
+        if (limit != 0 && (best == 0 || limit < best)) best = limit;
     }
     return best;
 }
 
-const char* value_name(bool second) { return second ? "second value" : "first value"; }
+// Refuses a value the reader could not give; `name` says which value it is,
+// `when_missing` what to add when the file ends before it.
+[[noreturn]] void refuse_value(int_reader::status got, const std::string& name,
+                               const std::string& when_missing) {
+    if (got == int_reader::status::end) refuse(input_name, name + " is missing" + when_missing);
+    refuse(input_name, name + " is not a decimal integer in the signed 32-bit range");
+}
 
-void read_intervals(std::ifstream& in, int& n) {
+// The file's intervals, in file order.
+std::vector<std::pair<int, int>> read_intervals(std::streambuf& in) {
     int_reader reader(in);
-    switch (reader.next(n)) {
-    case int_reader::status::value:
-        break;
-    case int_reader::status::end:
-        refuse(input_name, "the count of intervals is missing");
-    case int_reader::status::not_integer:
-        refuse(input_name, "the count of intervals is not a decimal integer in the "
-                           "signed 32-bit range");
-    case int_reader::status::read_error:
-        refuse(input_name, "cannot read the file: " + system_error_text(errno));
-    }
+    int n = 0;
+    const int_reader::status got = reader.next(n);
+    if (got != int_reader::status::value) refuse_value(got, "the count of intervals", "");
     if (n < 0) refuse(input_name, "the count of intervals, " + std::to_string(n) +
                                       ", is negative");
 
     // Every pair takes at least four bytes ("0 0 "), so the file's size bounds
     // how many can follow; a huge count in a small file reserves nothing big.
+    std::vector<std::pair<int, int>> intervals;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(input_name, error);
     if (!error) {
-        rings.reserve(static_cast<std::size_t>(
+        intervals.reserve(static_cast<std::size_t>(
             std::min<std::uintmax_t>(static_cast<std::uintmax_t>(n), bytes / 4 + 1)));
     }
 
     for (int i = 0; i < n; ++i) {
         int values[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
-            const int_reader::status got = reader.next(values[k]);
-            if (got == int_reader::status::value) continue;
-            const std::string where = "interval " + std::to_string(i + 1) + ": ";
-            switch (got) {
-            case int_reader::status::value:
-                break;
-            case int_reader::status::end:
-                refuse(input_name, where + "the " + value_name(k == 1) + " is missing (the "
-                                       "file holds " + std::to_string(i) + " of " +
-                                       std::to_string(n) + " intervals)");
-            case int_reader::status::not_integer:
-                refuse(input_name, where + "the " + value_name(k == 1) + " is not a decimal "
-                                       "integer in the signed 32-bit range");
-            case int_reader::status::read_error:
-                refuse(input_name, "cannot read the file: " + system_error_text(errno));
+            const int_reader::status value_got = reader.next(values[k]);
+            if (value_got != int_reader::status::value) {
+                refuse_value(value_got,
+                             "interval " + std::to_string(i + 1) + ": the " +
+                                 (k == 0 ? "first" : "second") + " value",
+                             " (the file holds " + std::to_string(i) + " of " +
+                                 std::to_string(n) + " intervals)");
             }
         }
         if (values[0] > values[1]) {
@@ -194,15 +264,14 @@ void read_intervals(std::ifstream& in, int& n) {
                                    std::to_string(values[0]) + " is greater than the second " +
                                    "value " + std::to_string(values[1]));
         }
-        rings.emplace_back(values[0], values[1]);
+        intervals.emplace_back(values[0], values[1]);
     }
+    return intervals;
 }
 
-// The indices of the intervals that join, in the order they join.
-std::vector<int> grow_group(int n) {
-    std::vector<int> chosen;
-    if (rings.empty()) return chosen;
-
+// M, the largest second value of `rings` (at least 0), which the tree must
+// span; one above max_second is refused.
+int largest_second() {
     int m = 0;
     std::size_t worst = 0;
     for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -216,18 +285,36 @@ std::vector<int> grow_group(int n) {
                                std::to_string(m) + " is above " + std::to_string(max_second) +
                                ", the largest coordinate the coverage tree can span");
     }
+    return m;
+}
 
+// Refuses a tree for coordinates 0 .. m larger than the memory this process
+// may use, and returns what it needs, for the message of a failed allocation.
+// The tree holds 2 * size + 1 entries of a 64-bit sum and a 32-bit pending
+// add, size being the smallest power of two above m.
+std::string check_tree_memory(int m) {
     std::uint64_t size = 1;
     while (size < static_cast<std::uint64_t>(m) + 1) size *= 2;
     const std::uint64_t tree_bytes =
         (2 * size + 1) * (sizeof(std::int64_t) + sizeof(std::int32_t));
-    const std::uint64_t usable = usable_memory();
     const std::string need = "the coverage tree for coordinates 0 to " + std::to_string(m) +
                              " needs " + std::to_string(tree_bytes) + " bytes of memory";
+    const std::uint64_t usable = usable_memory();
     if (usable != 0 && tree_bytes > usable) {
         refuse(input_name, need + ", more than the " + std::to_string(usable) +
-                               " bytes this machine has available");
+                               " bytes available to this process");
     }
+    return need;
+}
+
+// The indices of the intervals of `rings` that join, in the order they join.
+// Reverses `rings`, so that element 0 is the seed.
+std::vector<int> grow_group() {
+    std::vector<int> chosen;
+    if (rings.empty()) return chosen;
+    const int n = static_cast<int>(rings.size());
+    const int m = largest_second();
+    const std::string need = check_tree_memory(m);
 
     std::reverse(rings.begin(), rings.end());
     // At most every interval but the seed joins.  Reserving spares the
@@ -254,7 +341,7 @@ std::vector<int> grow_group(int n) {
 // Writes each index in decimal followed by one space, the same bytes as
 // `out << index << ' '` for each, formatted into a block buffer.
 void write_indices(std::ostream& out, const std::vector<int>& indices) {
-    std::array<char, 1 << 16> block;
+    std::vector<char> block(1 << 16);
     constexpr std::size_t longest = 12;  // "-2147483648 "
     std::size_t used = 0;
     for (const int index : indices) {
@@ -271,8 +358,14 @@ void write_indices(std::ostream& out, const std::vector<int>& indices) {
 }
 
 int run() {
+    errno = 0;
     std::ifstream in(input_name);
     const int in_error = errno;
+    if (same_file(input_name, output_name)) {
+        refuse(output_name, std::string("names the same file as ") + input_name +
+                                ", which is left as it is");
+    }
+    errno = 0;
     std::ofstream out(output_name);
     const int out_error = errno;
 
@@ -283,9 +376,8 @@ int run() {
     if (!in.is_open()) refuse(input_name, "cannot open: " + system_error_text(in_error));
     if (!out.is_open()) refuse(output_name, "cannot create: " + system_error_text(out_error));
 
-    int n = 0;
-    read_intervals(in, n);
-    const std::vector<int> chosen = grow_group(n);
+    rings = read_intervals(*in.rdbuf());
+    const std::vector<int> chosen = grow_group();
 
     out << chosen.size() << std::endl;
     write_indices(out, chosen);
@@ -306,6 +398,7 @@ int run() {
 }  // namespace
 
 int main() {
+    hold_standard_descriptors();
     try {
         return run();
     } catch (const refusal& r) {
