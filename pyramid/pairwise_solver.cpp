@@ -17,23 +17,35 @@
 // never read.
 //
 // Refused with one line "pairwise_solver: <file>: reason" on stderr, exit
-// status 1 and an empty "pyramid.out": a missing or unreadable "pyramid.in", a
-// count that is missing, not a signed 32-bit decimal integer or negative, a
-// count whose vectors this machine cannot hold, and an output file that
-// cannot be created or written.
+// status 1 and an empty "pyramid.out": a missing or unreadable "pyramid.in" (a
+// read error anywhere in it included), a count that is missing, not a signed
+// 32-bit decimal integer or negative, a count whose vectors this process
+// cannot hold, and an output file that cannot be created or written.  An
+// output that names the same file as the input is refused before it is
+// opened, and the file is left as it is.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iostream>
 #include <istream>
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -55,11 +67,82 @@ std::string system_error_text(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
 }
 
-// Bytes of memory this process may use without being refused or killed: the
-// memory available now, capped by a control-group limit when one is set.
-// 0 when it cannot be told.
-std::uint64_t usable_memory() {
+// A descriptor 0, 1 or 2 closed at start would be handed out by the next
+// open, and a message to std::cerr would then land in a file this program
+// opened.  Each closed one is opened on /dev/null instead.  The standard
+// library cannot tell a closed descriptor from an open one.
+void hold_standard_descriptors() {
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+    for (int fd = 0; fd <= 2; ++fd) {
+        // open takes the lowest free descriptor: fd, as those below it are open.
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+    }
+#endif
+}
+
+// True when both names lead to one file (the same device and inode), through
+// a symbolic or a hard link.
+bool same_file(const char* a, const char* b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The smallest memory limit set on this process's control group or on any
+// group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
+// memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+// /proc/self/cgroup names the group: "0::/path" for v2, and for v1
+// "N:controllers:/path" with the controllers separated by commas.
+std::uint64_t control_group_limit() {
     std::uint64_t best = 0;
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first == std::string::npos ? first : first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        std::string root, file;
+        if (controllers == ",,") {
+            root = "/sys/fs/cgroup";
+            file = "/memory.max";
+        } else if (controllers.find(",memory,") != std::string::npos) {
+            root = "/sys/fs/cgroup/memory";
+            file = "/memory.limit_in_bytes";
+        } else {
+            continue;
+        }
+        // The group itself, then each group above it up to the root.  "max"
+        // (no limit) does not read as a number.
+        std::string group = line.substr(second + 1);
+        for (;;) {
+            if (!group.empty() && group.back() == '/') group.pop_back();
+            std::ifstream limit_file(root + group + file);
+            std::uint64_t limit = 0;
+            if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+            if (group.empty()) break;
+            const std::size_t slash = group.rfind('/');
+            group.erase(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return best;
+}
+
+// The address-space limit, which judges often set instead of a control
+// group; 0 when none is set.  The standard library has no view of it.
+std::uint64_t address_space_limit() {
+#if __has_include(<sys/resource.h>)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return limit.rlim_cur;
+    }
+#endif
+    return 0;
+}
+
+// Bytes of memory this process may use without being refused or killed: the
+// memory available now, capped by the control-group and address-space
+// limits.  0 when it cannot be told.
+std::uint64_t usable_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     std::uint64_t kib = 0;
@@ -69,12 +152,9 @@ std::uint64_t usable_memory() {
         if (key == "MemAvailable:") available = kib * 1024;
         meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    best = available != 0 ? available : total;
-    for (const char* path : {"/sys/fs/cgroup/memory.max",
-                             "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
-        std::ifstream limit_file(path);
-        std::uint64_t limit = 0;
-        if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+    std::uint64_t best = available != 0 ? available : total;
+    for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
+        if (limit != 0 && (best == 0 || limit < best)) best = limit;
     }
     return best;
 }
@@ -124,9 +204,16 @@ bool intersects(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t
 }
 
 int main() {
+    hold_standard_descriptors();
     try {
+        errno = 0;
         std::ifstream in(input_name);
         const int in_error = errno;
+        if (same_file(input_name, output_name)) {
+            refuse(output_name, std::string("names the same file as ") + input_name +
+                                    ", which is left as it is");
+        }
+        errno = 0;
         std::ofstream out(output_name);
         const int out_error = errno;
 
@@ -138,6 +225,9 @@ int main() {
         if (!out.is_open()) {
             refuse(output_name, "cannot create: " + system_error_text(out_error));
         }
+        // A read that fails throws, with the system's reason, instead of
+        // reading as the end of the file.
+        in.exceptions(std::ios::badbit);
 
         std::int32_t n = 0;
         if ((in >> std::ws).peek() == std::ifstream::traits_type::eof()) {
@@ -160,7 +250,7 @@ int main() {
         const std::uint64_t usable = usable_memory();
         if (usable != 0 && need > usable) {
             refuse(input_name, needs + ", more than the " + std::to_string(usable) +
-                                   " bytes this machine has available");
+                                   " bytes available to this process");
         }
 
         std::vector<std::uint32_t> firsts, seconds, group;
@@ -205,6 +295,9 @@ int main() {
         return 0;
     } catch (const refusal& r) {
         std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
+    } catch (const std::ios_base::failure& failure) {
+        std::cerr << program_name << ": " << input_name
+                  << ": cannot read the file: " << failure.code().message() << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << program_name << ": " << input_name << ": out of memory\n";
     }

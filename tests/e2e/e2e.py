@@ -16,6 +16,13 @@ A success (ok) must exit 0, write nothing to stdout or stderr, and leave
 exactly the expected bytes in the output file.  A refusal must exit 1, write
 nothing to stdout, write exactly one line "PROGRAM: FILE: reason" to stderr,
 and leave the output file empty (where it is a regular file at all).
+
+A case may also set what the program starts with: links and held-open pipes
+in place of files, descriptors closed at start, a stack limit, reads of the
+input that fail part-way (a preloaded shim), or a memory limit on a control
+group of its own (a scratch tree over /sys/fs/cgroup in a private mount
+namespace, never a real group).  A case whose setting cannot be made here is
+reported as SKIPPED with the reason, never passed silently.
 """
 
 from dataclasses import dataclass, field
@@ -36,7 +43,41 @@ FULL = _Special("FULL")            # a link to /dev/full: every write fails
 
 STALE = b"stale output left from an earlier run\n"
 
-Content = Union[bytes, _Special]
+
+@dataclass(frozen=True)
+class Link:
+    """A symbolic link to `target`: an absolute path, or a name in the
+    scratch directory."""
+    target: str
+
+
+@dataclass(frozen=True)
+class HardLink:
+    """A second name for the scratch directory's file `target`."""
+    target: str
+
+
+@dataclass(frozen=True)
+class HeldPipe:
+    """A FIFO that already holds `data` (at most 64 KiB), whose writer keeps
+    it open until the program has ended: it never reads an end of file."""
+    data: bytes
+
+
+@dataclass(frozen=True)
+class Group:
+    """A control group of the program's own, with a memory limit of `limit`
+    bytes on the group itself (`level` 0) or on the group `level` steps above
+    it, in the cgroup `version` 1 or 2 hierarchy.  The other levels and
+    hierarchies set no limit, and /proc/meminfo reports 4 GiB available, so
+    that a program blind to the limit refuses with another figure instead of
+    taking the memory."""
+    limit: int
+    version: int = 2
+    level: int = 0
+
+
+Content = Union[bytes, _Special, Link, HardLink, HeldPipe]
 
 
 @dataclass
@@ -51,6 +92,12 @@ class Case:
     stale: Optional[bytes] = STALE      # None: no output file beforehand
     extra: dict = field(default_factory=dict)  # more files for the scratch dir
     timeout: float = 120.0
+    after: dict = field(default_factory=dict)  # name -> bytes it holds after the run
+    closed: tuple = ()                  # descriptors closed at start, of 0, 1, 2
+    stack: Optional[int] = None         # stack limit in bytes (RLIMIT_STACK)
+    fail_reads_after: Optional[int] = None  # reads of the input fail with EIO
+                                        # once this many bytes were read
+    group: Optional[Group] = None       # memory limit on the program's group
 
 
 def ok(name: str, input: Content, expect: bytes, **kw) -> Case:

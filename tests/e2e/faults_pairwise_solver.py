@@ -1,10 +1,20 @@
-# Fault injection for pairwise_solver: broken files on both sides and counts
-# at the 32-bit limits.  The cases its own table (pairwise_solver.py) already
+# Fault injection for pairwise_solver: broken files on both sides, counts at
+# the 32-bit limits, limits on the run, and the faults every program shares
+# (fault_rows.py).  The cases its own table (pairwise_solver.py) already
 # has are not repeated here.
-from e2e import DIRECTORY, FULL, ok, refuse
+from e2e import DIRECTORY, FULL, Group, ok, pairs, refuse
+from fault_rows import shared_rows
 
 PROGRAM = "pairwise_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
+
+THREE = pairs(1, 3, 4, 7, 2, 5)
+# firsts, seconds and a group of n elements, 4 bytes each.
+HUGE_COUNT = 2**31 - 1
+HUGE_NEED = 12 * HUGE_COUNT
+GIB = 1 << 30
+# 3000 intervals that all join the seed [0, 2]: an answer of about 14 kB.
+MANY = pairs(*(1, 2) * 2999, 0, 2)
 
 CASES = [
     # /dev/full reads as endless NUL bytes: the count is not a number.
@@ -18,22 +28,18 @@ CASES = [
     # meets it, interval 1 [4294967295, 4294967295] meets neither.
     ok("largest coordinates, then the file ends", b"3 4294967295 4294967295 0 0", b"1\n2 ",
        timeout=10),
+
+    # No large buffer on the stack.
+    ok("64 KiB of stack", MANY,
+       b"2999\n" + b"".join(b"%d " % i for i in range(2999, 0, -1)), stack=64 << 10),
+
+    # Memory limits on the program's own control group or one above it; the
+    # smallest that applies decides.
+    *(refuse(f"count larger than a v{version} limit {where}", f"{HUGE_COUNT} 1 2 3 4".encode(),
+             f"needs {HUGE_NEED} bytes of memory, more than the {GIB} bytes available",
+             group=Group(GIB, version, level), timeout=10.0)
+      for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
+    ok("count within a limit", pairs(1, 3, 4, 7, 2, 5), b"2\n2 1 ", group=Group(GIB)),
 ]
 
-
-def _usable_bytes() -> int:
-    with open("/proc/meminfo") as f:
-        for line in f:
-            if line.startswith("MemAvailable:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-# firsts, seconds and a group of n elements, 4 bytes each.
-HUGE_COUNT = 2**31 - 1
-HUGE_NEED = 12 * HUGE_COUNT
-
-if _usable_bytes() < HUGE_NEED:
-    CASES.append(refuse("count larger than this machine's memory",
-                        f"{HUGE_COUNT} 1 2 3 4".encode(),
-                        f"needs {HUGE_NEED} bytes of memory", timeout=10.0))
+CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 ")

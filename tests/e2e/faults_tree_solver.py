@@ -1,7 +1,9 @@
-# Fault injection for tree_solver: broken files on both sides and values at
-# and just past the limits of what it reads and stores.  The cases its own
+# Fault injection for tree_solver: broken files on both sides, values at and
+# just past the limits of what it reads and stores, limits on the run, and the
+# faults every program shares (fault_rows.py).  The cases its own
 # table (tree_solver.py) already has are not repeated here.
-from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
+from e2e import DIRECTORY, FULL, MISSING, Group, ok, pairs, refuse
+from fault_rows import shared_rows
 
 PROGRAM = "tree_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
@@ -9,6 +11,10 @@ INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 INT_MIN = -2**31
 # 4097 intervals that all join: an answer of about 20 kB.
 LONG = (0, 2**20 - 1) + (0, 2**19 - 1) * 4097
+THREE = pairs(1, 3, 4, 7, 2, 5)
+# The tree for coordinates up to 2^30 - 1 needs 12 * (2^31 + 1) bytes.
+TREE_2_30 = 12 * (2**31 + 1)
+GIB = 1 << 30
 
 CASES = [
     # /dev/full reads as endless NUL bytes: the count is not a number.
@@ -34,21 +40,20 @@ CASES = [
     # without reserving room for 2^31 - 1 intervals.
     refuse("largest count, a thousand pairs", pairs(*(1, 2) * 1000, count=2**31 - 1),
            "interval 1001: the first value is missing", timeout=10),
+
+    # No large buffer on the stack.
+    ok("64 KiB of stack", pairs(*LONG),
+       b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n",
+       stack=64 << 10),
+
+    # Memory limits on the program's own control group or one above it; the
+    # smallest that applies decides.
+    *(refuse(f"tree larger than a v{version} limit {where}", pairs(0, 5, 2**30 - 1, 2**30 - 1),
+             f"needs {TREE_2_30} bytes of memory, more than the {GIB} bytes available",
+             group=Group(GIB, version, level))
+      for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
+    ok("tree within a limit", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n",
+       group=Group(GIB)),
 ]
 
-
-def _memory_bytes() -> int:
-    with open("/proc/meminfo") as f:
-        for line in f:
-            if line.startswith("MemTotal:"):
-                return int(line.split()[1]) * 1024
-    return 0
-
-
-# The tree for coordinates up to 2^30 - 1 needs 12 * (2^31 + 1) bytes.
-TREE_2_30 = 12 * (2**31 + 1)
-
-if _memory_bytes() < TREE_2_30:
-    CASES.append(refuse("tree larger than this machine's memory",
-                        pairs(0, 5, 2**30 - 1, 2**30 - 1),
-                        f"needs {TREE_2_30} bytes of memory"))
+CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n")

@@ -5,26 +5,127 @@ usage: runner.py --bin-dir DIR TABLE.py [TABLE.py ...] [-k SUBSTRING]
 """
 
 import argparse
+import ctypes
 import importlib.util
 import os
+import resource
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import DIRECTORY, FULL, MISSING, Case  # noqa: E402
+from e2e import DIRECTORY, FULL, MISSING, Case, Group, HardLink, HeldPipe, Link  # noqa: E402
+
+# The preloaded shim that makes reads fail (tests/e2e/read_fault.cpp), built
+# beside the programs.
+SHIM = "libread_fault.so"
 
 
-def _place(path: str, content) -> None:
+def _place(path: str, content, scratch: str, held: list) -> None:
     if content is MISSING:
         return
     if content is DIRECTORY:
         os.mkdir(path)
     elif content is FULL:
         os.symlink("/dev/full", path)
+    elif isinstance(content, Link):
+        os.symlink(content.target, path)
+    elif isinstance(content, HardLink):
+        os.link(os.path.join(scratch, content.target), path)
+    elif isinstance(content, HeldPipe):
+        os.mkfifo(path)
+        # Opened for reading and writing, a FIFO opens at once, takes the data
+        # into its buffer and never reports an end of file while it is open.
+        fd = os.open(path, os.O_RDWR)
+        held.append(fd)
+        os.write(fd, content.data)
     else:
         with open(path, "wb") as f:
             f.write(content)
+
+
+# A group of the program's own, two levels below the root of its hierarchy.
+GROUP_PATH = "/judge.slice/run-7"
+# What a v1 memory group without a limit reports.
+V1_NO_LIMIT = "9223372036854771712"
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_CLONE_NEWNS = 0x00020000
+_MS_BIND, _MS_REC, _MS_PRIVATE = 0x1000, 0x4000, 0x40000
+
+
+def _mount(source, target: str, kind, flags: int) -> None:
+    if _libc.mount(source, target.encode(), kind, flags, None) != 0:
+        err = ctypes.get_errno()
+        raise OSError(err, f"mount on {target}: {os.strerror(err)}")
+
+
+def _fake_files(group: Group, where: str) -> None:
+    """Writes the /proc/self/cgroup and /proc/meminfo the program will see."""
+    with open(os.path.join(where, "cgroup"), "w") as f:
+        if group.version == 1:
+            f.write(f"5:cpu,cpuacct:/elsewhere\n4:memory:{GROUP_PATH}\n"
+                    f"1:name=systemd:{GROUP_PATH}\n")
+        f.write(f"0::{GROUP_PATH}\n")
+    with open(os.path.join(where, "meminfo"), "w") as f:
+        kib = 4 << 20
+        f.write(f"MemTotal:       {kib} kB\nMemFree:        {kib} kB\n"
+                f"MemAvailable:   {kib} kB\n")
+
+
+def _enter_group(group: Group, where: str) -> None:
+    """In the child: a private mount namespace in which /sys/fs/cgroup is a
+    scratch tree with the limit, and /proc/self/cgroup and /proc/meminfo are
+    the files _fake_files wrote.  Nothing outside the namespace changes."""
+    if _libc.unshare(_CLONE_NEWNS) != 0:
+        err = ctypes.get_errno()
+        raise OSError(err, f"unshare: {os.strerror(err)}")
+    _mount(None, "/", None, _MS_REC | _MS_PRIVATE)
+    _mount(b"tmpfs", "/sys/fs/cgroup", b"tmpfs", 0)
+    levels = [GROUP_PATH]
+    while levels[-1]:
+        levels.append(levels[-1].rsplit("/", 1)[0])
+    for version, root, name, none in ((2, "/sys/fs/cgroup", "memory.max", "max"),
+                                      (1, "/sys/fs/cgroup/memory", "memory.limit_in_bytes",
+                                       V1_NO_LIMIT)):
+        if version == 1 and group.version != 1:
+            continue
+        for level, path in enumerate(levels):
+            os.makedirs(root + path, exist_ok=True)
+            with open(os.path.join(root + path, name), "w") as f:
+                limited = version == group.version and level == group.level
+                f.write(f"{group.limit if limited else none}\n")
+    _mount(os.path.join(where, "cgroup").encode(), f"/proc/{os.getpid()}/cgroup", None, _MS_BIND)
+    _mount(os.path.join(where, "meminfo").encode(), "/proc/meminfo", None, _MS_BIND)
+
+
+_group_problem = {}
+
+
+def group_problem() -> str:
+    """Why a case with a group cannot run here, or "" when it can."""
+    if "reason" not in _group_problem:
+        reason = ""
+        if os.geteuid() != 0:
+            reason = "a private mount namespace needs root"
+        else:
+            with tempfile.TemporaryDirectory(prefix="e2e-group-") as where:
+                probe = Group(1 << 30)
+                _fake_files(probe, where)
+                try:
+                    subprocess.run(["true"], preexec_fn=lambda: _enter_group(probe, where),
+                                   check=True)
+                except (OSError, subprocess.SubprocessError) as e:
+                    reason = f"cannot mount a scratch /sys/fs/cgroup in a private mount namespace ({e})"
+        _group_problem["reason"] = reason
+    return _group_problem["reason"]
+
+
+def skip_reason(binary: str, case: Case) -> str:
+    """Why the case cannot run here, or "" when it can."""
+    if case.group is not None:
+        return group_problem()
+    return ""
 
 
 def _short(data: bytes, limit: int = 300) -> str:
@@ -32,30 +133,71 @@ def _short(data: bytes, limit: int = 300) -> str:
     return text if len(text) <= limit else text[:limit] + f"... ({len(data)} bytes)"
 
 
+def _child_setup(case: Case, where: str):
+    """What the child does between fork and exec: the case's group, stack
+    limit and closed descriptors."""
+    def setup():
+        if case.group is not None:
+            _enter_group(case.group, where)
+        if case.stack is not None:
+            resource.setrlimit(resource.RLIMIT_STACK, (case.stack, case.stack))
+        for fd in case.closed:
+            os.close(fd)
+    return setup
+
+
+def _child_env(binary: str, table, case: Case) -> dict:
+    env = dict(os.environ)
+    if case.fail_reads_after is not None:
+        env["LD_PRELOAD"] = os.path.join(os.path.dirname(binary), SHIM)
+        env["READ_FAULT_FILE"] = table.INPUT
+        env["READ_FAULT_AFTER"] = str(case.fail_reads_after)
+        # A sanitizer runtime wants to come first; the shim only forwards.
+        env["ASAN_OPTIONS"] = ":".join(
+            o for o in (env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if o)
+    return env
+
+
 def run_case(binary: str, table, case: Case) -> list:
     """Returns the list of problems found (empty when the case passes)."""
     problems = []
-    with tempfile.TemporaryDirectory(prefix="e2e-") as scratch:
+    held = []
+    with tempfile.TemporaryDirectory(prefix="e2e-") as scratch, \
+            tempfile.TemporaryDirectory(prefix="e2e-fake-") as where:
         in_path = os.path.join(scratch, table.INPUT)
         out_path = os.path.join(scratch, table.OUTPUT)
-        _place(in_path, case.input)
+        placed = [(in_path, case.input)]
         if case.output is not None:
-            _place(out_path, case.output)
+            placed.append((out_path, case.output))
         elif case.stale is not None:
-            _place(out_path, case.stale)
-        for name, content in case.extra.items():
-            _place(os.path.join(scratch, name), content)
+            placed.append((out_path, case.stale))
+        placed += [(os.path.join(scratch, name), content) for name, content in case.extra.items()]
+        # A hard link needs the file it names in place first.
+        for path, content in sorted(placed, key=lambda p: isinstance(p[1], HardLink)):
+            _place(path, content, scratch, held)
+        if case.group is not None:
+            _fake_files(case.group, where)
         try:
             done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=case.timeout)
+                                  timeout=case.timeout, env=_child_env(binary, table, case),
+                                  preexec_fn=_child_setup(case, where))
         except subprocess.TimeoutExpired:
             return [f"did not finish within {case.timeout} s"]
+        finally:
+            for fd in held:
+                os.close(fd)
 
         if done.returncode != case.status:
             problems.append(f"exit status {done.returncode}, expected {case.status}")
         if done.stdout:
             problems.append(f"wrote to stdout: {_short(done.stdout)}")
+        for name, expect in case.after.items():
+            with open(os.path.join(scratch, name), "rb") as f:
+                now = f.read()
+            if now != expect:
+                problems.append(f"{name} holds {_short(now)} after the run, "
+                                f"expected {_short(expect)}")
 
         regular = os.path.isfile(out_path) and not os.path.islink(out_path)
         got = None
@@ -71,6 +213,12 @@ def run_case(binary: str, table, case: Case) -> list:
             elif got != case.expect:
                 problems.append(f"{table.OUTPUT} holds {_short(got)}, "
                                 f"expected {_short(case.expect)}")
+        elif 2 in case.closed:
+            # Nothing can be seen of the message; the files must still be right.
+            if done.stderr:
+                problems.append(f"wrote to a closed stderr: {_short(done.stderr)}")
+            if case.output is None and got:
+                problems.append(f"{table.OUTPUT} is not empty: {_short(got)}")
         else:
             err = done.stderr.decode("utf-8", "replace")
             prefix = f"{table.PROGRAM}: {case.file or table.INPUT}: "
@@ -105,7 +253,7 @@ def main() -> int:
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
 
-    failed = total = 0
+    failed = total = skipped = 0
     for path in args.tables:
         table = load_table(path)
         binary = os.path.join(os.path.abspath(args.bin_dir), table.PROGRAM)
@@ -115,6 +263,11 @@ def main() -> int:
             names.add(case.name)
             if args.k not in case.name:
                 continue
+            reason = skip_reason(binary, case)
+            if reason:
+                skipped += 1
+                print(f"SKIPPED {table.PROGRAM}: {case.name}: {reason}")
+                continue
             total += 1
             problems = run_case(binary, table, case)
             if problems:
@@ -122,7 +275,8 @@ def main() -> int:
                 print(f"FAIL {table.PROGRAM}: {case.name}")
                 for p in problems:
                     print(f"     {p}")
-    print(f"{total - failed} of {total} cases passed")
+    print(f"{total - failed} of {total} cases passed" +
+          (f", {skipped} SKIPPED" if skipped else ""))
     return 1 if failed or total == 0 else 0
 
 

@@ -1,0 +1,47 @@
+"""Fault rows every program's fault table shares, built for its own files.
+
+- Read errors: a read of the input that fails (a preloaded shim makes it fail
+  at a given offset, or the input is a link to /proc/self/mem, whose first
+  bytes cannot be read) is refused with the system's reason, wherever it
+  strikes among the bytes the answer needs; past them it changes nothing.
+- A pipe whose writer stays open after the input is answered at once.
+- An output that is the input under another name (a symbolic or a hard link,
+  either way round) is refused before it is opened, the file left as it was.
+- Descriptors 0, 1 or 2 closed at start: the real cause of a refusal is
+  reported, and no file the program opens takes the place of stderr.
+"""
+
+from e2e import DIRECTORY, MISSING, HardLink, HeldPipe, Link, ok, refuse
+
+EIO = "cannot read the file: Input/output error"
+
+
+def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -> list:
+    """`data` is a small valid input that the program answers with `answer`;
+    the answer needs every byte of it (its last byte ends the last token)."""
+    same = f"names the same file as {input_name}"
+    rows = [
+        refuse("input reads fail at once", data, EIO, fail_reads_after=0),
+        refuse("input reads fail part-way", data, EIO, fail_reads_after=len(data) // 2),
+        refuse("input reads fail at the last byte needed", data, EIO,
+               fail_reads_after=len(data) - 1),
+        ok("input reads fail past the bytes needed", data, answer, fail_reads_after=len(data)),
+        refuse("input is /proc/self/mem", Link("/proc/self/mem"), EIO),
+
+        ok("pipe held open after the input", HeldPipe(data), answer, timeout=20),
+
+        refuse("stdin closed, input missing", MISSING, "cannot open: No such file or directory",
+               closed=(0,), stale=None),
+        refuse("stdout closed, output a directory", data, "cannot create: Is a directory",
+               file=output_name, output=DIRECTORY, closed=(1,)),
+        refuse("stderr closed, input missing", MISSING, closed=(2,), stale=None),
+        refuse("stderr closed, output a directory", data, file=output_name, output=DIRECTORY,
+               closed=(2,), after={input_name: data}),
+        ok("all three closed", data, answer, closed=(0, 1, 2), after={input_name: data}),
+    ]
+    for how, link in (("a symbolic link to", Link), ("a hard link to", HardLink)):
+        rows.append(refuse(f"output {how} the input", data, same, file=output_name,
+                           output=link(input_name), after={input_name: data}))
+        rows.append(refuse(f"input {how} the output", link(output_name), same, file=output_name,
+                           output=data, after={output_name: data}))
+    return rows
