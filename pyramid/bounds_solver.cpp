@@ -17,19 +17,27 @@
 // overflows) leaves its slot 0, and every later read fails too; the run goes
 // on with those zeros.  Refused, with one line "bounds_solver: file: reason" on
 // stderr, exit status 1 and an empty "pyramid.out": an input that is missing
-// or a directory, a count that cannot be read, a count below 0 or above
-// max_count, and an output file that cannot be created or written.
+// or a directory, a read error anywhere in it, a count that cannot be read, a
+// count below 0 or above max_count, and an output file that cannot be created
+// or written.  An output that names the same file as the input is refused
+// before it is opened, and the file is left as it is.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ios>
 #include <iostream>
 #include <new>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,6 +73,26 @@ std::string system_error_text(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
 }
 
+// A descriptor 0, 1 or 2 closed at start would be handed out by the next
+// open, and a message to std::cerr would then land in a file this program
+// opened.  Each closed one is opened on /dev/null instead.  The standard
+// library cannot tell a closed descriptor from an open one.
+void hold_standard_descriptors() {
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+    for (int fd = 0; fd <= 2; ++fd) {
+        // open takes the lowest free descriptor: fd, as those below it are open.
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+    }
+#endif
+}
+
+// True when both names lead to one file (the same device and inode), through
+// a symbolic or a hard link.
+bool same_file(const char* a, const char* b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 // Reads the next value into `slot` only when the extraction succeeds: the
 // library stores INT_MAX or INT_MIN on overflow, but a failed read must leave
 // its target as it was.  Once a read fails, the stream stays failed.
@@ -74,15 +102,11 @@ void read_value(int& slot) {
 }
 
 int read_count() {
-    std::cin >> std::ws;
-    if (std::cin.bad()) refuse(input_name, "cannot read the file");
-    if (std::cin.peek() == std::char_traits<char>::eof()) {
-        if (std::cin.bad()) refuse(input_name, "cannot read the file");
+    if ((std::cin >> std::ws).peek() == std::char_traits<char>::eof()) {
         refuse(input_name, "the count of intervals is missing");
     }
     int n = 0;
     if (!(std::cin >> n)) {
-        if (std::cin.bad()) refuse(input_name, "cannot read the file");
         refuse(input_name, "the count of intervals is not a decimal integer in the "
                            "signed 32-bit range");
     }
@@ -118,6 +142,10 @@ int run() {
     errno = 0;
     const bool in_open = std::freopen(input_name, "r", stdin) != nullptr;
     const int in_error = errno;
+    if (same_file(input_name, output_name)) {
+        refuse(output_name, std::string("names the same file as ") + input_name +
+                                ", which is left as it is");
+    }
     errno = 0;
     const bool out_open = std::freopen(output_name, "w", stdout) != nullptr;
     const int out_error = errno;
@@ -132,13 +160,15 @@ int run() {
     // Both streams are open and untouched: unsynchronised, std::cin and
     // std::cout buffer on the reopened files' descriptors themselves.
     std::ios::sync_with_stdio(false);
+    // A read that fails throws, with the system's reason, instead of reading
+    // as the end of the file.
+    std::cin.exceptions(std::ios::badbit);
 
     const int n = read_count();
     for (int i = 1; i <= n; ++i) {
         read_value(a[i]);
         read_value(b[i]);
     }
-    if (std::cin.bad()) refuse(input_name, "cannot read the file");
 
     int lo = a[n];
     int hi = b[n];
@@ -169,10 +199,14 @@ int run() {
 }  // namespace
 
 int main() {
+    hold_standard_descriptors();
     try {
         return run();
     } catch (const refusal& r) {
         std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
+    } catch (const std::ios_base::failure& failure) {
+        std::cerr << program_name << ": " << input_name
+                  << ": cannot read the file: " << failure.code().message() << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << program_name << ": " << input_name << ": out of memory\n";
     }
