@@ -13,11 +13,13 @@
 // The line is the bytes before the first line feed, less one carriage return
 // standing immediately before that line feed; every other byte (NUL, CR, bytes
 // above 127) is an ordinary position.  A run that cannot answer (no readable
-// "army.in", a line of more than 2^31 - 1 bytes, tables this machine cannot
-// hold, an "army.out" that cannot be created or written) writes one line
-// "prefix_solver: file: reason" to stderr, leaves "army.out" empty and exits 1.
+// "army.in", a read error, a line of more than 2^31 - 1 bytes, a line whose 9
+// bytes per byte this process cannot hold, an "army.out" that cannot be
+// created, written or closed) writes one line "prefix_solver: file: reason" to
+// stderr, leaves "army.out" empty and exits 1.  An "army.out" that names the
+// same file as "army.in" is refused before it is opened, the file left as it
+// is.
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -35,6 +38,13 @@
 
 #if defined(HUGE_PAGES) && defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
 #endif
 
 int main() {
@@ -52,11 +62,86 @@ int main() {
         return error != 0 ? std::strerror(error) : "unknown error";
     };
 
-    // Bytes of memory this process may use without being refused or killed:
-    // the memory available now, capped by a control-group limit when one is
-    // set.  0 when it cannot be told.
-    const auto usable_memory = []() -> std::uint64_t {
+    // A descriptor 0, 1 or 2 closed at start would be handed out by the
+    // next open, and a message to std::cerr would then land in a file this
+    // program opened.  Each closed one is opened on /dev/null instead.  The
+    // standard library cannot tell a closed descriptor from an open one.
+    const auto hold_standard_descriptors = []() {
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+        for (int fd = 0; fd <= 2; ++fd) {
+            // open takes the lowest free descriptor: fd, as those below it
+            // are open.
+            if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
+                return;
+            }
+        }
+#endif
+    };
+
+    // True when both names lead to one file (the same device and inode),
+    // through a symbolic or a hard link.
+    const auto same_file = [](const char* a, const char* b) {
+        std::error_code error;
+        return std::filesystem::equivalent(a, b, error) && !error;
+    };
+
+    // The smallest memory limit set on this process's control group or on any
+    // group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
+    // memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+    // /proc/self/cgroup names the group: "0::/path" for v2, and for v1
+    // "N:controllers:/path" with the controllers separated by commas.
+    const auto control_group_limit = []() -> std::uint64_t {
         std::uint64_t best = 0;
+        std::ifstream groups("/proc/self/cgroup");
+        std::string line;
+        while (std::getline(groups, line)) {
+            const std::size_t first = line.find(':');
+            const std::size_t second =
+                line.find(':', first == std::string::npos ? first : first + 1);
+            if (second == std::string::npos) continue;
+            const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+            std::string root, file;
+            if (controllers == ",,") {
+                root = "/sys/fs/cgroup";
+                file = "/memory.max";
+            } else if (controllers.find(",memory,") != std::string::npos) {
+                root = "/sys/fs/cgroup/memory";
+                file = "/memory.limit_in_bytes";
+            } else {
+                continue;
+            }
+            // The group itself, then each group above it up to the root.
+            // "max" (no limit) does not read as a number.
+            std::string group = line.substr(second + 1);
+            for (;;) {
+                if (!group.empty() && group.back() == '/') group.pop_back();
+                std::ifstream limit_file(root + group + file);
+                std::uint64_t limit = 0;
+                if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+                if (group.empty()) break;
+                const std::size_t slash = group.rfind('/');
+                group.erase(slash == std::string::npos ? 0 : slash);
+            }
+        }
+        return best;
+    };
+
+    // The address-space limit, which judges often set instead of a control
+    // group; 0 when none is set.  The standard library has no view of it.
+    const auto address_space_limit = []() -> std::uint64_t {
+#if __has_include(<sys/resource.h>)
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            return limit.rlim_cur;
+        }
+#endif
+        return 0;
+    };
+
+    // Bytes of memory this process may use without being refused or killed:
+    // the memory available now, capped by the control-group and
+    // address-space limits.  0 when it cannot be told.
+    const auto usable_memory = [&]() -> std::uint64_t {
         std::ifstream meminfo("/proc/meminfo");
         std::string key;
         std::uint64_t kib = 0;
@@ -66,12 +151,9 @@ int main() {
             if (key == "MemAvailable:") available = kib * 1024;
             meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
-        best = available != 0 ? available : total;
-        for (const char* path : {"/sys/fs/cgroup/memory.max",
-                                 "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
-            std::ifstream limit_file(path);
-            std::uint64_t limit = 0;
-            if (limit_file >> limit && limit != 0 && (best == 0 || limit < best)) best = limit;
+        std::uint64_t best = available != 0 ? available : total;
+        for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
+            if (limit != 0 && (best == 0 || limit < best)) best = limit;
         }
         return best;
     };
@@ -94,9 +176,14 @@ int main() {
 #endif
     };
 
+    hold_standard_descriptors();
     errno = 0;
     const bool in_open = std::freopen(input_name, "r", stdin) != nullptr;
     const int in_error = errno;
+    if (same_file(input_name, output_name)) {
+        return refuse(output_name, std::string("names the same file as ") + input_name +
+                                       ", which is left as it is");
+    }
     errno = 0;
     const bool out_open = std::freopen(output_name, "w", stdout) != nullptr;
     const int out_error = errno;
@@ -112,107 +199,94 @@ int main() {
     // Only after both reopens, so the unsynchronised streams wrap the files.
     std::ios::sync_with_stdio(false);
 
-    constexpr std::size_t max_length = std::numeric_limits<std::int32_t>::max();
-
-    // A view of standard input that ends after `left` bytes, so that a line
-    // too long to answer (an endless device, say) is never read in full.  It
-    // hands over whole blocks, so getline still scans them at memory speed.
-    class bounded_input : public std::streambuf {
-    public:
-        bounded_input(std::streambuf* source, std::uint64_t left)
-            : source_(source), left_(left) {}
-
-    protected:
-        int_type underflow() override {
-            if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-            if (left_ == 0) return traits_type::eof();
-            // Only what the source holds now (a pipe's writer may wait for the
-            // answer after the line feed); at least one byte, waiting for it.
-            std::streamsize ready = source_->in_avail();
-            if (ready <= 0) {
-                if (traits_type::eq_int_type(source_->sgetc(), traits_type::eof())) {
-                    return traits_type::eof();
-                }
-                ready = source_->in_avail();
-            }
-            const std::streamsize want = static_cast<std::streamsize>(std::min<std::uint64_t>(
-                {block_.size(), left_, static_cast<std::uint64_t>(ready)}));
-            const std::streamsize got = source_->sgetn(block_.data(), want);
-            if (got <= 0) return traits_type::eof();
-            left_ -= static_cast<std::uint64_t>(got);
-            setg(block_.data(), block_.data(), block_.data() + got);
-            return traits_type::to_int_type(*gptr());
-        }
-
-    private:
-        std::streambuf* source_;
-        std::uint64_t left_;
-        std::array<char, 1 << 16> block_{};
-    };
+    // The line's length: the tables hold 32-bit positions.
+    constexpr std::uint64_t max_length = std::numeric_limits<std::int32_t>::max();
+    // Memory: the line and its two tables take 9 bytes per byte of the line,
+    // which must fit in what this process may use.
+    constexpr std::uint64_t bytes_per_byte = 1 + 2 * sizeof(std::int32_t);
 
     try {
-        // The line and its two tables take 9 bytes per byte of the line.
-        const std::uint64_t usable_at_start = usable_memory();
-        const std::size_t limit =
-            usable_at_start == 0
-                ? max_length
-                : static_cast<std::size_t>(std::min<std::uint64_t>(max_length, usable_at_start / 9));
-
-        std::string line;
-        // Reserving the most the line may take spares getline its
-        // reallocations and their copies (pages never written cost nothing);
-        // a regular file's size bounds its first line further.  The
-        // reservation is only an aid: without it the line still grows.
-        std::uintmax_t reserve = std::uintmax_t{limit} + 2;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(input_name, error)) {
-            const std::uintmax_t file_bytes = std::filesystem::file_size(input_name, error);
-            if (!error) reserve = std::min(reserve, file_bytes);
-        }
-        try {
-            line.reserve(static_cast<std::size_t>(reserve));
-            prefer_huge_pages(line.data(), line.capacity());
-        } catch (const std::bad_alloc&) {
-        }
-
-        // At most limit + 2 bytes: a line of `limit` bytes, a carriage return
-        // and the line feed.  A line cut off there is longer than `limit`.
-        bounded_input bounded(std::cin.rdbuf(), std::uint64_t{limit} + 2);
-        std::istream input(&bounded);
-        errno = 0;
-        std::getline(input, line);
-        if (input.bad()) {
-            return refuse(input_name, "cannot read the file: " + system_error_text(errno));
-        }
-        // Without eof the line feed was found and consumed; a carriage return
-        // right before it ends the line, one anywhere else is part of it.
-        if (!input.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-
-        const std::size_t n = line.size();
-        if (n == 0) return 0;
-        if (n > limit) {
-            if (limit == max_length) {
+        const std::uint64_t usable = usable_memory();
+        const std::uint64_t longest =
+            usable == 0 ? max_length : std::min(max_length, usable / bytes_per_byte);
+        const auto refuse_long_line = [&]() {
+            if (longest == max_length) {
                 return refuse(input_name, "the first line holds more than " +
                                               std::to_string(max_length) +
                                               " bytes, more than this program can answer");
             }
-            return refuse(input_name, "the first line holds more than " + std::to_string(limit) +
+            return refuse(input_name, "the first line holds more than " + std::to_string(longest) +
                                           " bytes; with its tables it needs more than the " +
-                                          std::to_string(usable_at_start) +
-                                          " bytes of memory this machine has available");
+                                          std::to_string(usable) +
+                                          " bytes of memory available to this process");
+        };
+
+        // Read the bytes before the first line feed, block by block as the
+        // source holds them (a pipe's writer may wait for the answer after
+        // the line feed), waiting only while nothing has arrived.  A line
+        // that breaks a rule is refused at once, never read on (an endless
+        // device, say).
+        std::string line;
+        bool line_feed = false;
+        try {
+            // Reserving what a regular file can hold spares the line its
+            // regrowth copies (pages never written cost nothing); it is only
+            // an aid, and without it the line still grows.
+            std::error_code error;
+            if (std::filesystem::is_regular_file(input_name, error)) {
+                const std::uintmax_t file_bytes = std::filesystem::file_size(input_name, error);
+                if (!error) {
+                    try {
+                        line.reserve(static_cast<std::size_t>(
+                            std::min<std::uintmax_t>(file_bytes, longest + 2)));
+                        prefer_huge_pages(line.data(), line.capacity());
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
+            }
+            std::streambuf& source = *std::cin.rdbuf();
+            std::vector<char> block(1 << 16);
+            while (!line_feed &&
+                   !std::char_traits<char>::eq_int_type(source.sgetc(),
+                                                       std::char_traits<char>::eof())) {
+                const std::streamsize ready = std::max<std::streamsize>(source.in_avail(), 1);
+                const std::streamsize got = source.sgetn(
+                    block.data(), std::min(ready, static_cast<std::streamsize>(block.size())));
+                const std::size_t bytes = static_cast<std::size_t>(got);
+                const void* const feed = std::memchr(block.data(), '\n', bytes);
+                line_feed = feed != nullptr;
+                try {
+                    line.append(block.data(), line_feed ? static_cast<std::size_t>(
+                                                              static_cast<const char*>(feed) -
+                                                              block.data())
+                                                        : bytes);
+                } catch (const std::bad_alloc&) {
+                    const std::uint64_t reached = std::uint64_t{line.size()} + bytes;
+                    return refuse(input_name, "memory ran out with " + std::to_string(reached) +
+                                                  " bytes of the first line read; with its "
+                                                  "tables the line needs at least " +
+                                                  std::to_string(bytes_per_byte * reached) +
+                                                  " bytes of memory");
+                }
+                // One byte more may be the carriage return before a line feed.
+                if (line.size() > longest + 1) return refuse_long_line();
+            }
+        } catch (const std::ios_base::failure& failure) {
+            return refuse(input_name, "cannot read the file: " + failure.code().message());
         }
+        // A carriage return right before the line feed ends the line; one
+        // anywhere else is part of it.
+        if (line_feed && !line.empty() && line.back() == '\r') line.pop_back();
+
+        const std::size_t n = line.size();
+        if (n == 0) return 0;
+        if (n > longest) return refuse_long_line();
         if (line.capacity() / 2 > n) line.shrink_to_fit();
 
         const std::uint64_t table_bytes = std::uint64_t{2} * n * sizeof(std::int32_t);
-        const std::uint64_t usable = usable_memory();
         const std::string need = "the tables for a line of " + std::to_string(n) +
                                  " bytes need " + std::to_string(table_bytes) +
                                  " bytes of memory";
-        if (usable != 0 && table_bytes > usable) {
-            return refuse(input_name, need + ", more than the " + std::to_string(usable) +
-                                          " bytes this machine has available");
-        }
-
         std::vector<std::int32_t> z, radius;
         try {
             // Reserved, advised, then filled: the zeros are the first write.
@@ -225,20 +299,22 @@ int main() {
         } catch (const std::bad_alloc&) {
             return refuse(input_name, need + ", which cannot be allocated");
         }
-        const auto at = [](std::int32_t index) { return static_cast<std::size_t>(index); };
+        // A position as a table index; positions are never negative.
+        const auto slot = [](std::int32_t index) { return static_cast<std::size_t>(index); };
 
         // Z pass: z[i] = length of the longest common prefix of line and
         // line[i, n).  [l, r] is the rightmost-ending prefix match found so far.
         z[0] = static_cast<std::int32_t>(n);
         std::int32_t l = 0, r = 0;
-        for (std::int32_t i = 1; at(i) < n; ++i) {
-            z[at(i)] = std::max(0, std::min(z[at(i - l)], r - i + 1));
-            while (at(i + z[at(i)]) < n && line[at(z[at(i)])] == line[at(i + z[at(i)])]) {
-                ++z[at(i)];
+        for (std::int32_t i = 1; slot(i) < n; ++i) {
+            z[slot(i)] = std::max(0, std::min(z[slot(i - l)], r - i + 1));
+            while (slot(i + z[slot(i)]) < n &&
+                   line[slot(z[slot(i)])] == line[slot(i + z[slot(i)])]) {
+                ++z[slot(i)];
             }
-            if (i + z[at(i)] - 1 > r) {
+            if (i + z[slot(i)] - 1 > r) {
                 l = i;
-                r = i + z[at(i)] - 1;
+                r = i + z[slot(i)] - 1;
             }
         }
 
@@ -249,14 +325,14 @@ int main() {
         // Sweep: radius[j] = j - i for the smallest start i reaching j.  The
         // pointer only moves forward, and stops at j at the latest.
         std::int32_t i = 0;
-        for (std::int32_t j = 0; at(j) < n; ++j) {
-            while (at(i) < n && i + z[at(i)] < j) ++i;
-            radius[at(j)] = j - i;
+        for (std::int32_t j = 0; slot(j) < n; ++j) {
+            while (slot(i) < n && i + z[slot(i)] < j) ++i;
+            radius[slot(j)] = j - i;
         }
 
         // Output pass through a block buffer; a block always has room for one
         // more number (at most 10 digits) and its separator.
-        std::array<char, 1 << 16> block;
+        std::vector<char> block(1 << 16);
         std::size_t used = 0;
         const auto write_block = [&]() {
             std::cout.write(block.data(), static_cast<std::streamsize>(used));
@@ -264,9 +340,9 @@ int main() {
             return static_cast<bool>(std::cout);
         };
         bool written = true;
-        for (std::int32_t j = 0; at(j) < n && written; ++j) {
-            const std::int32_t k = radius[at(j)];
-            const std::int32_t answer = line[at(j - k)] == line[0] ? 2 * k + 1 : 0;
+        for (std::int32_t j = 0; slot(j) < n && written; ++j) {
+            const std::int32_t k = radius[slot(j)];
+            const std::int32_t answer = line[slot(j - k)] == line[0] ? 2 * k + 1 : 0;
             char* const first = block.data() + used;
             if (answer < 10) {
                 // Most answers are one digit: the same byte to_chars would write.
@@ -276,10 +352,13 @@ int main() {
                 const std::to_chars_result done = std::to_chars(first, first + 10, answer);
                 used += static_cast<std::size_t>(done.ptr - first);
             }
-            block[used++] = at(j + 1) < n ? ' ' : '\n';
+            block[used++] = slot(j + 1) < n ? ' ' : '\n';
             if (block.size() - used < 11) written = write_block();
         }
         written = written && write_block() && std::cout.flush();
+        // Closing "army.out" reports an error that only the close may bring.
+        // The stream's buffer is empty by now.
+        if (written && std::fclose(stdout) != 0) written = false;
         if (!written) {
             const int write_error = errno;
             // Bytes still buffered in the stream must not reach the file at

@@ -17,11 +17,11 @@ exactly the expected bytes in the output file.  A refusal must exit 1, write
 nothing to stdout, write exactly one line "PROGRAM: FILE: reason" to stderr,
 and leave the output file empty (where it is a regular file at all).
 
-A case may also set what the program starts with: links and held-open pipes
-in place of files, descriptors closed at start, a stack limit, reads of the
-input that fail part-way (a preloaded shim), or a memory limit on a control
-group of its own (a scratch tree over /sys/fs/cgroup in a private mount
-namespace, never a real group).  A case whose setting cannot be made here is
+A case may also set what the program starts with: links, sparse files and
+held-open pipes in place of files, descriptors closed at start, resource
+limits, reads of the input that fail part-way (a preloaded shim), or a memory
+limit on a control group of its own (a scratch tree over /sys/fs/cgroup in a
+private mount namespace, never a real group).  A case whose setting cannot be made here is
 reported as SKIPPED with the reason, never passed silently.
 """
 
@@ -58,6 +58,14 @@ class HardLink:
 
 
 @dataclass(frozen=True)
+class Sparse:
+    """A file of `size` bytes that starts with `head`, the rest NUL bytes
+    that take no room on disk."""
+    size: int
+    head: bytes = b""
+
+
+@dataclass(frozen=True)
 class HeldPipe:
     """A FIFO that already holds `data` (at most 64 KiB), whose writer keeps
     it open until the program has ended: it never reads an end of file."""
@@ -69,15 +77,16 @@ class Group:
     """A control group of the program's own, with a memory limit of `limit`
     bytes on the group itself (`level` 0) or on the group `level` steps above
     it, in the cgroup `version` 1 or 2 hierarchy.  The other levels and
-    hierarchies set no limit, and /proc/meminfo reports 4 GiB available, so
-    that a program blind to the limit refuses with another figure instead of
-    taking the memory."""
+    hierarchies set no limit, and /proc/meminfo reports `available` bytes
+    (4 GiB unless said otherwise, so that a program blind to the limit refuses
+    with another figure instead of taking the memory)."""
     limit: int
     version: int = 2
     level: int = 0
+    available: int = 4 << 30
 
 
-Content = Union[bytes, _Special, Link, HardLink, HeldPipe]
+Content = Union[bytes, _Special, Link, HardLink, HeldPipe, Sparse]
 
 
 @dataclass
@@ -94,7 +103,7 @@ class Case:
     timeout: float = 120.0
     after: dict = field(default_factory=dict)  # name -> bytes it holds after the run
     closed: tuple = ()                  # descriptors closed at start, of 0, 1, 2
-    stack: Optional[int] = None         # stack limit in bytes (RLIMIT_STACK)
+    limits: dict = field(default_factory=dict)  # resource.RLIMIT_* -> value
     fail_reads_after: Optional[int] = None  # reads of the input fail with EIO
                                         # once this many bytes were read
     group: Optional[Group] = None       # memory limit on the program's group

@@ -11,9 +11,13 @@
   reported, and no file the program opens takes the place of stderr.
 """
 
+from resource import RLIMIT_STACK
+
 from e2e import DIRECTORY, MISSING, HardLink, HeldPipe, Link, ok, refuse
 
 EIO = "cannot read the file: Input/output error"
+# Every program runs with 64 KiB of stack: no large buffer lives there.
+SMALL_STACK = {RLIMIT_STACK: 64 << 10}
 
 
 def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -> list:

@@ -3,7 +3,7 @@
 # shares (fault_rows.py).  The cases its own table (bounds_solver.py)
 # already has are not repeated here.
 from e2e import DIRECTORY, FULL, ok, pairs, refuse
-from fault_rows import shared_rows
+from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "bounds_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
@@ -26,7 +26,7 @@ CASES = [
 
     # No large buffer on the stack.
     ok("64 KiB of stack", MANY, b"2999\n" + b"".join(b"%d " % i for i in range(1, 3000)),
-       stack=64 << 10),
+       limits=SMALL_STACK),
 ]
 
 CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n1 2 ")

@@ -3,7 +3,7 @@
 # (fault_rows.py).  The cases its own table (pairwise_solver.py) already
 # has are not repeated here.
 from e2e import DIRECTORY, FULL, Group, ok, pairs, refuse
-from fault_rows import shared_rows
+from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "pairwise_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
@@ -31,7 +31,7 @@ CASES = [
 
     # No large buffer on the stack.
     ok("64 KiB of stack", MANY,
-       b"2999\n" + b"".join(b"%d " % i for i in range(2999, 0, -1)), stack=64 << 10),
+       b"2999\n" + b"".join(b"%d " % i for i in range(2999, 0, -1)), limits=SMALL_STACK),
 
     # Memory limits on the program's own control group or one above it; the
     # smallest that applies decides.

@@ -3,7 +3,7 @@
 # faults every program shares (fault_rows.py).  The cases its own
 # table (tree_solver.py) already has are not repeated here.
 from e2e import DIRECTORY, FULL, MISSING, Group, ok, pairs, refuse
-from fault_rows import shared_rows
+from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "tree_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
@@ -44,7 +44,7 @@ CASES = [
     # No large buffer on the stack.
     ok("64 KiB of stack", pairs(*LONG),
        b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n",
-       stack=64 << 10),
+       limits=SMALL_STACK),
 
     # Memory limits on the program's own control group or one above it; the
     # smallest that applies decides.

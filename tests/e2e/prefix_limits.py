@@ -4,14 +4,10 @@
 - A file-size limit makes writing "army.out" fail after the first blocks have
   reached it: the run must refuse and leave the file empty, not truncated
   answers.
-- An address-space limit makes the tables impossible to allocate: the run
-  must refuse instead of crashing.  The same limit must not stop a short first
-  line in a large file: the space reserved for the line is only an aid.  Both
-  are skipped for a sanitizer build, whose shadow memory does not fit any such
-  limit.
-
 - A pipe whose writer keeps it open after the line feed, waiting for the
   answer: the run must answer from the first line without waiting for more.
+
+Memory and address-space limits are rows of faults_prefix_solver.py.
 
 usage: prefix_limits.py --bin-dir DIR
 """
@@ -95,11 +91,6 @@ def pipe_held_open(binary: str) -> bool:
     return answered
 
 
-def sanitized(binary: str) -> bool:
-    with open(binary, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", required=True)
@@ -113,21 +104,6 @@ def main() -> int:
                   "prefix_solver: army.out: ", "cannot write")
 
     good &= pipe_held_open(binary)
-
-    if sanitized(binary):
-        print("skip tables cannot be allocated (sanitizer build)")
-    else:
-        # The line takes 10 MB; its two tables need 80 MB more than the limit.
-        done, got = run(binary, b"ab" * 5_000_000, resource.RLIMIT_AS, 64 << 20)
-        good &= check("tables cannot be allocated", done, got,
-                      "prefix_solver: army.in: ", "cannot be allocated")
-        # A 3-byte line before 300 MB that are never read.
-        done, got = run(binary, b"ab\n" + bytes(300_000_000), resource.RLIMIT_AS, 200 << 20)
-        answered = done.returncode == 0 and not done.stderr and got == b"1 0\n"
-        print(("ok   " if answered else "FAIL ") + "short line in a file larger than the limit")
-        if not answered:
-            print(f"     exit {done.returncode}, stderr {done.stderr[:300]!r}, army.out {got[:100]!r}")
-        good &= answered
     return 0 if good else 1
 
 

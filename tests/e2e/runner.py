@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import DIRECTORY, FULL, MISSING, Case, Group, HardLink, HeldPipe, Link  # noqa: E402
+from e2e import (DIRECTORY, FULL, MISSING, Case, Group, HardLink, HeldPipe, Link,  # noqa: E402
+                 Sparse)
 
 # The preloaded shim that makes reads fail (tests/e2e/read_fault.cpp), built
 # beside the programs.
@@ -32,6 +33,10 @@ def _place(path: str, content, scratch: str, held: list) -> None:
         os.symlink(content.target, path)
     elif isinstance(content, HardLink):
         os.link(os.path.join(scratch, content.target), path)
+    elif isinstance(content, Sparse):
+        with open(path, "wb") as f:
+            f.write(content.head)
+            f.truncate(content.size)
     elif isinstance(content, HeldPipe):
         os.mkfifo(path)
         # Opened for reading and writing, a FIFO opens at once, takes the data
@@ -68,7 +73,7 @@ def _fake_files(group: Group, where: str) -> None:
                     f"1:name=systemd:{GROUP_PATH}\n")
         f.write(f"0::{GROUP_PATH}\n")
     with open(os.path.join(where, "meminfo"), "w") as f:
-        kib = 4 << 20
+        kib = group.available >> 10
         f.write(f"MemTotal:       {kib} kB\nMemFree:        {kib} kB\n"
                 f"MemAvailable:   {kib} kB\n")
 
@@ -121,8 +126,20 @@ def group_problem() -> str:
     return _group_problem["reason"]
 
 
+_sanitized = {}
+
+
+def sanitized(binary: str) -> bool:
+    if binary not in _sanitized:
+        with open(binary, "rb") as f:
+            _sanitized[binary] = b"__asan_init" in f.read()
+    return _sanitized[binary]
+
+
 def skip_reason(binary: str, case: Case) -> str:
     """Why the case cannot run here, or "" when it can."""
+    if {resource.RLIMIT_AS, resource.RLIMIT_DATA} & case.limits.keys() and sanitized(binary):
+        return "a sanitizer build's shadow memory fits no address-space or data limit"
     if case.group is not None:
         return group_problem()
     return ""
@@ -134,13 +151,13 @@ def _short(data: bytes, limit: int = 300) -> str:
 
 
 def _child_setup(case: Case, where: str):
-    """What the child does between fork and exec: the case's group, stack
-    limit and closed descriptors."""
+    """What the child does between fork and exec: the case's group, resource
+    limits and closed descriptors."""
     def setup():
         if case.group is not None:
             _enter_group(case.group, where)
-        if case.stack is not None:
-            resource.setrlimit(resource.RLIMIT_STACK, (case.stack, case.stack))
+        for limit, value in case.limits.items():
+            resource.setrlimit(limit, (value, value))
         for fd in case.closed:
             os.close(fd)
     return setup
