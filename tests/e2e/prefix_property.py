@@ -9,7 +9,7 @@ first line feed, less a carriage return standing right before it.
 Inputs: every string over {a, b} up to length 9, every string over {a, b, c}
 up to length 6, and seeded random files mixing CR, LF, NUL and bytes above 127.
 
-usage: prefix_property.py --bin-dir DIR
+usage: PYTHONPATH=tools tests/e2e/prefix_property.py --bin-dir DIR
 """
 
 import argparse
@@ -20,10 +20,9 @@ import subprocess
 import sys
 import tempfile
 
-# The reading of the first line and the brute-force answers are the fuzzer's
-# model of prefix_solver; one copy serves both tests.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz"))
-from models import prefix_solver as expected_outcome  # noqa: E402
+# The reading of the first line and the brute-force answers are the project's
+# model of prefix_solver (tools/models.py, on PYTHONPATH under ctest).
+from models import prefix_solver as expected_outcome
 
 
 def inputs():

@@ -9,14 +9,17 @@ directory and checks the run:
   * exit status 0 with an empty stderr, or exit status 1 with exactly one
     stderr line "<program>: <input file>: <reason>" and an empty output file
     (a stale, longer output file is often left in place beforehand);
-  * the outcome and the output bytes are the ones models.py derives from the
+  * the outcome and the output bytes are the ones tools/models.py derives from the
     program's reading rules.
 
 Any other exit status (a sanitizer report exits 86, a crash dies by a signal)
 is a failure.  The same --seed always tries the same inputs.
 
-    mutate.py --bin-dir build/release/bin --count 3000
-    mutate.py --bin-dir build/asan/bin --program tree_solver --count 500
+    PYTHONPATH=tools tests/fuzz/mutate.py --bin-dir build/release/bin --count 3000
+    PYTHONPATH=tools tests/fuzz/mutate.py --bin-dir build/asan/bin --program tree_solver \
+        --count 500
+
+(tools/ holds the model, models.py; ctest sets PYTHONPATH itself.)
 
 Exit status 0 when every run passed, 1 otherwise.
 """
@@ -34,8 +37,7 @@ from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from typing import Callable, List, Optional, Tuple
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import models  # noqa: E402
+import models
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -46,13 +48,22 @@ FILES = {
     "prefix_solver": ("army.in", "army.out"),
 }
 
-# Sanitizer settings for the children unless the caller set its own: a report
-# exits with a status no program uses, and leaks are reported.
-SANITIZER_ENV = {
-    "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:exitcode=86:"
-                    "allocator_may_return_null=1",
-    "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=86",
-}
+
+
+def _sanitizer_env():
+    """The project's sanitizer settings (tests/sanitizers.env): a report exits
+    with a status no program uses, and leaks are reported."""
+    settings = {}
+    with open(os.path.join(ROOT, "tests", "sanitizers.env")) as f:
+        for line in f:
+            name, equals, value = line.strip().partition("=")
+            if equals and not name.startswith("#"):
+                settings[name] = value
+    return settings
+
+
+# Sanitizer settings for the children unless the caller set its own.
+SANITIZER_ENV = _sanitizer_env()
 
 # The problem recorded when a run's stderr holds a sanitizer's report.
 SANITIZER_REPORT = "sanitizer report"

@@ -1,7 +1,9 @@
-"""Reference models of the four programs: how each reads its input file and
-what it answers.  Written from the programs' reading rules, not from their
-code, so that the mutation fuzzer (mutate.py) can tell a right answer from a
-wrong one on any spoiled input.
+"""The project's model of the four programs: how each reads its input file,
+what it answers and where its limits lie.  Written from the programs' reading
+rules, not from their code.  The mutation fuzzer (tests/fuzz/mutate.py) uses
+it to tell a right answer from a wrong one on any spoiled input; the stress
+run (tools/stress), the benchmark (bench/run) and the end-to-end tests take
+their expectations and limits from here too.
 
     expected("bounds_solver", b"2 1 2 2 3")  ->  Outcome("ok", b"1\\n1 ")
 
@@ -9,6 +11,9 @@ An Outcome is "ok" with the exact output bytes, "refuse" (exit status 1, one
 message line, empty output), or "skip" when the input is a valid one that the
 fuzzer should not run because it would be needlessly slow or large (a count
 of millions of zero-filled intervals, a coverage tree of gigabytes).
+
+Scripts beside this file import it directly; the tests get tools/ on
+PYTHONPATH from ctest.
 """
 
 import re
@@ -25,6 +30,8 @@ UINT_MAX = 2**32 - 1
 
 # tree_solver: the tree spans coordinates 0 .. 2^30 - 1 at most.
 TREE_MAX_SECOND = 2**30 - 1
+# tree_solver: a 64-bit sum and a 32-bit pending add per tree entry.
+TREE_BYTES_PER_ENTRY = 12
 # bounds_solver: arrays of 100005 slots, slot n is used.
 BOUNDS_MAX_COUNT = 100004
 # Inputs past these sizes are valid but not worth running in a fuzz loop.
@@ -112,14 +119,59 @@ class Extractor:
         return int(digits)
 
 
-def _pyramid_out(indices: List[int], final_break: bool) -> bytes:
+def tree_entries(largest_second: int) -> int:
+    """Entries of tree_solver's tree for coordinates 0 .. largest_second: the
+    smallest power of two above largest_second, doubled, plus one."""
+    size = 1
+    while size < largest_second + 1:
+        size *= 2
+    return 2 * size + 1
+
+
+# Per pyramid solver: indices ascending (rather than in joining order), and a
+# line break after the last index.
+LAYOUTS = {
+    "tree_solver": (False, True),
+    "pairwise_solver": (False, False),
+    "bounds_solver": (True, False),
+}
+
+
+def pyramid_output(program: str, joined: List[int]) -> bytes:
+    """The bytes `program` writes for the indices in joining order."""
+    ascending, final_break = LAYOUTS[program]
+    indices = sorted(joined) if ascending else joined
     text = f"{len(indices)}\n" + "".join(f"{i} " for i in indices)
     return (text + ("\n" if final_break else "")).encode()
 
 
-def _meets(a: Tuple[int, int], b: Tuple[int, int]) -> bool:
-    """Closed ranges share a coordinate (both non-empty)."""
-    return a[0] <= b[1] and b[0] <= a[1]
+def joined(pairs: List[Optional[Tuple[int, int]]], upper_end: bool = True) -> List[int]:
+    """The 1-based indices that join the group, in joining order, for the
+    intervals pairs[0] .. pairs[n-1] (None: one that can never join).
+
+    The group is one unbroken range [lo, hi] as long as every pair has
+    first <= second, so an interval meets it when first <= hi and
+    second >= lo.  upper_end=False is bounds_solver's rule, first < hi, for
+    any pairs: an interval starting exactly at the upper end stays out."""
+    if not pairs or pairs[-1] is None:
+        return []
+    lo, hi = pairs[-1]
+    chosen = []
+    for i in range(len(pairs) - 2, -1, -1):
+        p = pairs[i]
+        if p is None:
+            continue
+        a, b = p
+        if (a <= hi if upper_end else a < hi) and b >= lo:
+            chosen.append(i + 1)
+            lo, hi = min(lo, a), max(hi, b)
+    return chosen
+
+
+def pyramid_answer(program: str, pairs: List[Tuple[int, int]]) -> bytes:
+    """What `program` writes for intervals that all have 0 <= first <=
+    second (every valid input): its own joining rule, in its layout."""
+    return pyramid_output(program, joined(pairs, upper_end=program != "bounds_solver"))
 
 
 def tree_solver(data: bytes) -> Outcome:
@@ -153,18 +205,9 @@ def tree_solver(data: bytes) -> Outcome:
         return refuse("coordinate above the tree")
     if m > TREE_RUN_LIMIT:
         return skip("tree too large to bother")
-    if n == 0:
-        return ok(_pyramid_out([], True))
     # Only coordinates 0 .. M are in the tree.
     clipped = [(max(f, 0), s) if s >= 0 else None for f, s in rings]
-    members = [clipped[n - 1]] if clipped[n - 1] is not None else []
-    chosen = []
-    for i in range(n - 2, -1, -1):
-        c = clipped[i]
-        if c is not None and any(_meets(c, m) for m in members):
-            chosen.append(i + 1)
-            members.append(c)
-    return ok(_pyramid_out(chosen, True))
+    return ok(pyramid_output("tree_solver", joined(clipped)))
 
 
 def _read_count(x: Extractor) -> Optional[int]:
@@ -197,13 +240,16 @@ def pairwise_solver(data: bytes) -> Outcome:
         return (between(a, c, b) or between(a, d, b) or between(c, a, d)
                 or between(c, b, d))
 
+    if all(a <= b for a, b in zip(firsts, seconds)):
+        # Proper closed ranges: intersects() is the shared-coordinate test.
+        return ok(pyramid_output("pairwise_solver", joined(list(zip(firsts, seconds)))))
     group = [n - 1]
     for i in range(n - 2, -1, -1):
         for m in group:
             if intersects(firsts[i], seconds[i], firsts[m], seconds[m]):
                 group.append(i)
                 break
-    return ok(_pyramid_out([g + 1 for g in group[1:]], False))
+    return ok(pyramid_output("pairwise_solver", [g + 1 for g in group[1:]]))
 
 
 def bounds_solver(data: bytes) -> Outcome:
@@ -221,13 +267,7 @@ def bounds_solver(data: bytes) -> Outcome:
             v = x.signed32()
             if v is not None:
                 column[i] = v
-    lo, hi = a[n], b[n]
-    taken = []
-    for i in range(n - 1, 0, -1):
-        if a[i] < hi and b[i] >= lo:
-            taken.append(i)
-            lo, hi = min(a[i], lo), max(b[i], hi)
-    return ok(_pyramid_out(sorted(taken), False))
+    return ok(pyramid_output("bounds_solver", joined(list(zip(a[1:], b[1:])), upper_end=False)))
 
 
 def army_line(data: bytes) -> bytes:
