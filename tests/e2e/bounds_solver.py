@@ -1,11 +1,13 @@
 # End-to-end cases for bounds_solver.
 from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
+from models import BOUNDS_MAX_COUNT
+from pyramid_rows import pyramid_rows
 
 PROGRAM = "bounds_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 
 # The arrays hold slots 0 .. 100004, and slot n is used, so n <= 100004.
-MAX_N = 100004
+MAX_N = BOUNDS_MAX_COUNT
 
 
 def _ascending(k: int) -> bytes:
@@ -17,30 +19,15 @@ def _ascending(k: int) -> bytes:
 # wrongly, the seed would be [0, 0], which takes none.
 FULL_ARRAYS = pairs(*((1, 2) * (MAX_N - 1) + (0, 2)))
 
-CASES = [
+# The rows all three pyramid solvers share (pyramid_rows.py), then its own.
+CASES = pyramid_rows(PROGRAM) + [
     # Answers: the count, a line break, the taken indices in increasing order
     # each followed by a space, and no final line break.
-    ok("three intervals", pairs(1, 3, 4, 7, 2, 5), b"2\n1 2 "),
-    ok("five intervals", pairs(3, 4, 1, 2, 2, 2, 5, 8, 4, 6), b"2\n1 4 "),
-    ok("one per line", b"3\n1\n3\n4\n7\n2\n5\n", b"2\n1 2 "),
-    ok("all on one line, tabs and CR", b"3\t1 3\r\n4 7 2\t5", b"2\n1 2 "),
-    ok("tokens after the last pair stay unread", b"3 1 3 4 7 2 5 9 9 junk -", b"2\n1 2 "),
-    ok("n = 0", b"0\n", b"0\n"),
-    ok("n = 0 with stray tokens after it", b"0 junk", b"0\n"),
-    ok("n = 1", pairs(3, 4), b"0\n"),
-    ok("touching at the lower end is taken", pairs(1, 2, 2, 3), b"1\n1 "),
-    ok("touching at the upper end is not taken", pairs(3, 4, 1, 3), b"0\n"),
-    ok("one pass only", pairs(4, 9, 8, 10, 1, 5), b"1\n1 "),
-    ok("order and trailing space", pairs(2, 4, 6, 9, 5, 6, 4, 7), b"3\n1 2 3 "),
-    ok("disjoint", pairs(1, 2, 3, 4), b"0\n"),
-    ok("signs and leading zeros", b"2 +0001 +2 -0 0002", b"1\n1 "),
     ok("negative values", pairs(-9, -2, -5, 0), b"1\n1 "),
     ok("reversed seed", pairs(0, 7, 5, 1), b"1\n1 "),
     ok("reversed interval taken", pairs(4, 3, 2, 5), b"1\n1 "),
     ok("reversed interval skipped", pairs(9, 0, 2, 5), b"0\n"),
     ok("32-bit extremes", pairs(-2**31, 5, 0, 2**31 - 1), b"1\n1 "),
-    ok("count with a plus sign", b"+2 1 2 2 3", b"1\n1 "),
-    ok("stale output is replaced", pairs(3, 4), b"0\n", stale=b"x" * 10000),
 
     # A value that cannot be read leaves its slot 0, and so does every value
     # after it.

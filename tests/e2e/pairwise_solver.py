@@ -1,34 +1,16 @@
 # End-to-end cases for pairwise_solver.
 from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
+from pyramid_rows import pyramid_rows
 
 PROGRAM = "pairwise_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 
 U32_MAX = 2**32 - 1
 
-CASES = [
+# The rows all three pyramid solvers share (pyramid_rows.py), then its own.
+CASES = pyramid_rows(PROGRAM) + [
     # Answers: the count, a line break, the indices in joining order each
     # followed by a space, and nothing after the last space.
-    ok("five intervals", pairs(3, 4, 1, 2, 2, 2, 5, 8, 4, 6), b"2\n4 1 "),
-    ok("three intervals", pairs(1, 3, 4, 7, 2, 5), b"2\n2 1 "),
-    ok("one per line", b"3\n1\n3\n4\n7\n2\n5\n", b"2\n2 1 "),
-    ok("all on one line, tabs and CR", b"3\t1 3\r\n4 7 2\t5", b"2\n2 1 "),
-    ok("tokens after the last pair stay unread", b"3 1 3 4 7 2 5 9 -9 junk", b"2\n2 1 "),
-    ok("n = 0", b"0\n", b"0\n"),
-    ok("n = 0 with stray tokens after it", b"0 junk -1", b"0\n"),
-    ok("n = 0 written -0", b"-0", b"0\n"),
-    ok("n = 1", pairs(3, 4), b"0\n"),
-    ok("count with a plus sign", b"+2 1 2 2 3", b"1\n1 "),
-    ok("touching at the seed's lower end", pairs(1, 2, 2, 3), b"1\n1 "),
-    ok("touching at the seed's upper end", pairs(3, 4, 1, 3), b"1\n1 "),
-    ok("disjoint", pairs(1, 2, 3, 4), b"0\n"),
-    ok("seed inside the interval", pairs(1, 5, 2, 3), b"1\n1 "),
-    ok("interval inside the seed", pairs(2, 3, 1, 5), b"1\n1 "),
-    ok("meeting a later member", pairs(1, 5, 5, 8, 8, 9), b"2\n2 1 "),
-    ok("one pass only", pairs(4, 9, 8, 10, 1, 5), b"1\n1 "),
-    ok("skipped for good", pairs(5, 6, 0, 1, 4, 5), b"1\n1 "),
-    ok("order and trailing space", pairs(2, 4, 6, 9, 5, 6, 4, 7), b"3\n3 2 1 "),
-    ok("stale output is replaced", pairs(3, 4), b"0\n", stale=b"x" * 10000),
 
     # Coordinates are unsigned 32-bit values, compared as such.
     ok("above the signed 32-bit range", pairs(5, 2**31, 2**31 - 1, 2**31 - 1), b"1\n1 "),

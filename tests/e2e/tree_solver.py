@@ -1,37 +1,22 @@
 # End-to-end cases for tree_solver.
 from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
+from pyramid_rows import pyramid_rows
 
 PROGRAM = "tree_solver"
 INPUT, OUTPUT = "pyramid.in", "pyramid.out"
 
 BIG = (0, 2**20 - 1) + (0, 2**19 - 1) * 4097
 
-CASES = [
+# The rows all three pyramid solvers share (pyramid_rows.py), then its own.
+CASES = pyramid_rows(PROGRAM) + [
     # Answers: the count, a line break, the indices in joining order each
     # followed by a space, and a final line break.
-    ok("five intervals", pairs(3, 4, 1, 2, 2, 2, 5, 8, 4, 6), b"2\n4 1 \n"),
-    ok("three intervals", pairs(1, 3, 4, 7, 2, 5), b"2\n2 1 \n"),
-    ok("one per line", b"3\n1\n3\n4\n7\n2\n5\n", b"2\n2 1 \n"),
-    ok("all on one line, tabs and CR", b"3\t1 3\r\n4 7 2\t5", b"2\n2 1 \n"),
-    ok("tokens after the last pair stay unread", b"3 1 3 4 7 2 5 9 9 junk -", b"2\n2 1 \n"),
-    ok("n = 1", pairs(3, 4), b"0\n\n"),
-    ok("n = 0", b"0\n", b"0\n\n"),
-    ok("n = 0 with stray tokens after it", b"0 junk", b"0\n\n"),
-    ok("touching at both ends joins", pairs(1, 2, 5, 6, 2, 5), b"2\n2 1 \n"),
-    ok("M a power of two", pairs(1, 1, 1, 1), b"1\n1 \n"),
-    ok("shared coordinate is M", pairs(0, 2, 2, 2), b"1\n1 \n"),
-    ok("skipped for good", pairs(5, 6, 0, 1, 4, 5), b"1\n1 \n"),
-    ok("one pass only", pairs(4, 9, 8, 10, 1, 5), b"1\n1 \n"),
-    ok("meeting a later member", pairs(1, 5, 5, 8, 8, 9), b"2\n2 1 \n"),
-    ok("disjoint", pairs(1, 2, 3, 4), b"0\n\n"),
     ok("seed wholly below 0", pairs(0, 3, -5, -1), b"0\n\n"),
     ok("part below 0 is ignored", pairs(-3, 0, 0, 4), b"1\n1 \n"),
     ok("interval wholly below 0 never joins", pairs(-9, -2, 0, 4), b"0\n\n"),
-    ok("signs and leading zeros", b"2 +0001 +2 -0 0002", b"1\n1 \n"),
     ok("large coordinates", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n"),
     ok("64-bit sums", pairs(*BIG),
        b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n"),
-    ok("stale output is replaced", pairs(3, 4), b"0\n\n", stale=b"x" * 10000),
 
     # Refusals: one line on stderr, exit status 1, an empty pyramid.out.
     refuse("missing input", MISSING, "cannot open", stale=None),
