@@ -1,0 +1,294 @@
+"""tools/package: reproducible packages, the manifest, validation that stops
+the run, and the test lists kept in the repository."""
+
+import hashlib
+import os
+import subprocess
+import sys
+import unittest
+
+import judgetest
+from tooltest import main
+
+sys.path.insert(0, judgetest.TOOLS)
+import testset  # noqa: E402
+
+PYRAMID_TAGS = {"tree_solver": "main", "pairwise_solver": "time-limit-exceeded",
+                "bounds_solver": "wrong-answer"}
+ARMY_TAGS = {"prefix_solver": "main"}
+
+SMALL = {
+    "pyramid": (["hand/two.in",
+                 "pyramid_gen --shape chain --n 30 --max 100 --seed 3   # a comment",
+                 "",
+                 "# a whole-line comment",
+                 "pyramid_gen --shape touching   --n 20 --max 10 --seed 4 --layout mixed",
+                 "pyramid_gen --shape random --n 50 --seed 5"],
+                {"hand/two.in": b"2\n7 7\n7 7\n"}, PYRAMID_TAGS),
+    "army": (["hand/crlf.in",
+              "army_gen --shape periodic --length 300 --period 4 --letters 3 --seed 1",
+              "army_gen --shape random --length 0 --seed 2",
+              "army_gen --shape fibonacci --length 77 --seed 3 --eol crlf"],
+             {"hand/crlf.in": b"ab\rab\r\n"}, ARMY_TAGS),
+}
+
+
+def sha(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Case(unittest.TestCase):
+    task = "pyramid"
+
+    def setUp(self):
+        self.s = judgetest.Scratch(self.task)
+        self.addCleanup(self.s.close)
+
+    def small_list(self, task=None):
+        lines, files, tags = SMALL[task or self.task]
+        for name, data in files.items():
+            self.s.write(name, data)
+        return self.s.test_list(lines, tags)
+
+    def build(self, out, list_path=None):
+        status, stdout, stderr = self.s.package(out, list_path)
+        self.assertEqual((status, stderr), (0, ""), stdout)
+        return self.s.path(out)
+
+
+class Reproducible(Case):
+    def check_task(self, task):
+        self.s.task = task
+        self.small_list(task)
+        first = self.build("first")
+        second = self.build("second")
+        manifest = read(os.path.join(first, testset.MANIFEST))
+        self.assertEqual(manifest, read(os.path.join(second, testset.MANIFEST)))
+        for name in sorted(os.listdir(os.path.join(first, testset.TESTS))):
+            self.assertEqual(read(os.path.join(first, testset.TESTS, name)),
+                             read(os.path.join(second, testset.TESTS, name)), name)
+
+        lines = manifest.decode().splitlines()
+        self.assertEqual(lines[0], f"task {task}")
+        rows = [line.split(" ", 5) for line in lines[2:]]
+        expected_lines = [" ".join(line.split("#")[0].split())
+                          for line in SMALL[task][0] if line.split("#")[0].strip()]
+        self.assertEqual([r[5] for r in rows], expected_lines)
+        self.assertEqual([r[0] for r in rows], [f"{i:02d}" for i in range(1, len(rows) + 1)])
+        self.assertEqual(sorted(os.listdir(os.path.join(first, testset.TESTS))),
+                         sorted([r[0] for r in rows] + [r[0] + ".a" for r in rows]))
+        for name, size, digest, answer_size, answer_digest, _ in rows:
+            test = read(os.path.join(first, testset.TESTS, name))
+            answer = read(os.path.join(first, testset.TESTS, name + ".a"))
+            self.assertEqual((int(size), digest), (len(test), sha(test)), name)
+            self.assertEqual((int(answer_size), answer_digest), (len(answer), sha(answer)), name)
+        self.assertEqual(read(os.path.join(first, testset.TAGS_FILE)), read(self.s.path("tests.tags")))
+        return first
+
+    def test_pyramid(self):
+        package = self.check_task("pyramid")
+        tests = os.path.join(package, testset.TESTS)
+        # The hand-written file verbatim, its answer by tree_solver.
+        self.assertEqual(read(os.path.join(tests, "01")), b"2\n7 7\n7 7\n")
+        self.assertEqual(read(os.path.join(tests, "01.a")), b"1\n1 \n")
+        # A generated test is the generator's bytes for that line.
+        gen = subprocess.run([os.path.join(self.s.bin, "pyramid_gen"), "--shape", "chain",
+                              "--n", "30", "--max", "100", "--seed", "3"],
+                             capture_output=True, check=True)
+        self.assertEqual(read(os.path.join(tests, "02")), gen.stdout)
+
+    def test_army(self):
+        package = self.check_task("army")
+        tests = os.path.join(package, testset.TESTS)
+        self.assertEqual(read(os.path.join(tests, "01")), b"ab\rab\r\n")
+        self.assertEqual(read(os.path.join(tests, "01.a")), b"1 3 5 1 0\n")
+        self.assertEqual(read(os.path.join(tests, "03")), b"\n")
+        self.assertEqual(read(os.path.join(tests, "03.a")), b"")
+
+    def test_rebuild_replaces_an_earlier_package(self):
+        self.small_list()
+        out = self.build("out")
+        with open(os.path.join(out, testset.TESTS, "99"), "w") as f:
+            f.write("stale")
+        self.build("out")
+        self.assertNotIn("99", os.listdir(os.path.join(out, testset.TESTS)))
+
+    def test_more_than_99_tests_get_three_digits(self):
+        lines = [f"pyramid_gen --n 3 --seed {seed}" for seed in range(1, 101)]
+        list_path = self.s.test_list(lines, PYRAMID_TAGS, name="many")
+        out = self.build("many-out", list_path)
+        names = sorted(os.listdir(os.path.join(out, testset.TESTS)))
+        self.assertEqual(names[:2], ["001", "001.a"])
+        self.assertEqual(names[-2:], ["100", "100.a"])
+
+
+class Stops(Case):
+    """A test that fails validation, generation or answering stops the run
+    with its line and the reason, and leaves the output folder as it was."""
+
+    CASES = [
+        # (task, list line, files, pieces of stderr)
+        ("pyramid", "bad.in", {"bad.in": b"2\n1 3\n5 4\n"},
+         ["package: test 02: bad.in\n",
+          "pyramid_validate: tests/02:3:3: token 5 (the second value of interval 2): "
+          "the second value 4 is less than the first value 5"]),
+        ("pyramid", "zero.in", {"zero.in": b"0\n"},
+         ["package: test 02: zero.in\n", "pyramid_validate: tests/02:1:1:"]),
+        ("pyramid", "short.in", {"short.in": b"3\n1 2\n"},
+         ["package: test 02: short.in\n", "pyramid_validate: tests/02:"]),
+        ("pyramid", "pyramid_gen --shape chain --n 10 --max 5 --seed 1", {},
+         ["package: test 02: pyramid_gen --shape chain --n 10 --max 5 --seed 1\n",
+          "pyramid_gen exit status 2: pyramid_gen: a chain of 10 intervals needs --max of "
+          "at least 21"]),
+        # Valid, but beyond what the main solution answers.
+        ("pyramid", "high.in", {"high.in": b"1\n0 1073741824\n"},
+         ["package: test 02: high.in\n",
+          "the main solution tree_solver failed: exit status 1: tree_solver: pyramid.in: "
+          "interval 1: the second value 1073741824 is above 1073741823"]),
+        ("army", "two-lines.in", {"two-lines.in": b"ab\ncd\n"},
+         ["package: test 02: two-lines.in\n",
+          "army contract: 02: byte 3 of 6 is a line feed with more bytes after it"]),
+        ("army", "blank-lines.in", {"blank-lines.in": b"\n\n"},
+         ["army contract: 02: byte 1 of 2 is a line feed with more bytes after it"]),
+        ("army", "after-cr-lf.in", {"after-cr-lf.in": b"ab\r\nx"},
+         ["army contract: 02: byte 4 of 5 is a line feed"]),
+    ]
+
+    def test_cases(self):
+        for task, line, files, pieces in self.CASES:
+            with self.subTest(line=line):
+                self.s.task = task
+                self.small_list(task)
+                earlier = self.build("out")
+                before = read(os.path.join(earlier, testset.MANIFEST))
+                for name, data in files.items():
+                    self.s.write(name, data)
+                first = SMALL[task][0][0]
+                list_path = self.s.test_list([first, line, SMALL[task][0][1]], SMALL[task][2],
+                                             name="stop")
+                status, stdout, stderr = self.s.package("out", list_path)
+                self.assertEqual(status, 1, stderr)
+                self.assertEqual(stdout, "")
+                for piece in pieces:
+                    self.assertIn(piece, stderr)
+                self.assertEqual(read(os.path.join(earlier, testset.MANIFEST)), before)
+                leftovers = [n for n in os.listdir(self.s.root) if ".partial" in n]
+                self.assertEqual(leftovers, [])
+
+    def test_a_failed_first_build_leaves_no_folder(self):
+        self.s.write("bad.in", b"1\n2 1\n")
+        list_path = self.s.test_list(["bad.in"], PYRAMID_TAGS)
+        status, _, stderr = self.s.package("never", list_path)
+        self.assertEqual(status, 1, stderr)
+        self.assertFalse(os.path.exists(self.s.path("never")))
+
+    def test_identical_tests_are_reported(self):
+        self.s.write("a.in", b"1\n0 0\n")
+        self.s.write("b.in", b"1\n0 0\n")
+        list_path = self.s.test_list(["a.in", "b.in"], PYRAMID_TAGS)
+        status, _, stderr = self.s.package("out", list_path)
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(stderr, "package: warning: test 02 (b.in) is the same as test 01\n")
+
+
+class Refuses(Case):
+    """Lists, tags and output folders that cannot be used: exit status 2."""
+
+    LISTS = [
+        # (list lines, tags, piece of stderr)
+        (["pyramid_gen --n 5"], PYRAMID_TAGS, "tests.list:1: a generator line names its --seed"),
+        (["army_gen --length 5 --seed 1"], PYRAMID_TAGS,
+         "tests.list:1: army_gen does not write pyramid tests"),
+        (["# nothing", "missing.in"], PYRAMID_TAGS, "tests.list:2: 'missing.in': no such file"),
+        (["/etc/hostname"], PYRAMID_TAGS, "a file is named relative to the list's folder"),
+        (["two words"], PYRAMID_TAGS, "'two words' is neither a file nor a pyramid_gen command"),
+        (["# only comments", ""], PYRAMID_TAGS, "tests.list: the list holds no test"),
+        (["pyramid_gen --n 5 --seed 1"], {"tree_solver": "main", "bounds_solver": "main"},
+         "tests.tags: exactly one solver is tagged main, not 2"),
+        (["pyramid_gen --n 5 --seed 1"], {"bounds_solver": "wrong-answer"},
+         "tests.tags: exactly one solver is tagged main, not 0"),
+        (["pyramid_gen --n 5 --seed 1"], {"tree_solver": "main", "bounds_solver": "slow"},
+         "tests.tags:2: unknown tag 'slow'"),
+        (["pyramid_gen --n 5 --seed 1"], {"tree_solver": "main", "../x": "correct"},
+         "tests.tags:2: '../x' is not a program name"),
+    ]
+
+    def test_lists_and_tags(self):
+        for lines, tags, piece in self.LISTS:
+            with self.subTest(lines=lines, tags=tags):
+                self.s.test_list(lines, tags)
+                status, stdout, stderr = self.s.package("out")
+                self.assertEqual((status, stdout), (2, ""))
+                self.assertIn(piece, stderr)
+                self.assertFalse(os.path.exists(self.s.path("out")))
+
+    def test_a_folder_that_is_not_a_package_is_left_alone(self):
+        self.small_list()
+        self.s.write("mine/notes.txt", b"keep me")
+        status, _, stderr = self.s.package("mine")
+        self.assertEqual(status, 2)
+        self.assertIn("exists and is neither empty nor a package; not replaced", stderr)
+        self.assertEqual(read(self.s.path("mine", "notes.txt")), b"keep me")
+
+    def test_a_main_solution_that_is_not_built(self):
+        self.s.test_list(["pyramid_gen --n 5 --seed 1"], {"absent_solver": "main"})
+        status, _, stderr = self.s.package("out")
+        self.assertEqual(status, 2)
+        self.assertIn("not built in", stderr)
+        self.assertIn("absent_solver", stderr)
+
+
+class ShippedLists(unittest.TestCase):
+    """The lists kept in tools/tests parse, name tests that separate the
+    solvers, and every hand-written test in them keeps its task's contract."""
+
+    def entries(self, task):
+        return testset.read_list(os.path.join(judgetest.TOOLS, "tests", task + ".list"), task)
+
+    def test_tags(self):
+        for task, main_solver in (("pyramid", "tree_solver"), ("army", "prefix_solver")):
+            tags = testset.read_tags(os.path.join(judgetest.TOOLS, "tests", task + ".tags"))
+            self.assertEqual(testset.main_solver(tags), main_solver)
+        self.assertEqual(testset.read_tags(os.path.join(judgetest.TOOLS, "tests", "pyramid.tags")),
+                         PYRAMID_TAGS)
+
+    def test_pyramid_list_separates_the_solvers(self):
+        lines = [e.line for e in self.entries("pyramid")]
+        self.assertTrue(any("--shape chain --n 100004 " in line for line in lines))
+        self.assertTrue(any("--shape touching --n 100004 " in line for line in lines))
+        self.assertIn("../../examples/pyramid.in", lines)
+        # bounds_solver's cap: no test is larger.
+        for line in lines:
+            if line.startswith("pyramid_gen"):
+                words = line.split()
+                self.assertLessEqual(int(words[words.index("--n") + 1]), 100004, line)
+
+    def test_army_list_holds_the_longest_line(self):
+        lines = [e.line for e in self.entries("army")]
+        self.assertTrue(any("--length 10000000 " in line for line in lines))
+        self.assertIn("../../examples/army.in", lines)
+
+    def test_hand_written_tests_keep_the_contract(self):
+        for task in ("pyramid", "army"):
+            files = [e.path for e in self.entries(task) if e.path]
+            folder = os.path.join(judgetest.TOOLS, "tests", task)
+            kept = {os.path.join(folder, n) for n in os.listdir(folder)}
+            self.assertEqual(kept - set(files), set(), "files beside the list it never names")
+            for path in files:
+                with self.subTest(path=path):
+                    if task == "army":
+                        self.assertIsNone(testset.army_violation(read(path)))
+                    else:
+                        p = subprocess.run([os.path.join(judgetest.tooltest.BIN_DIR,
+                                                         "pyramid_validate"), path],
+                                           capture_output=True)
+                        self.assertEqual(p.returncode, 0, p.stdout)
+
+
+if __name__ == "__main__":
+    main()
