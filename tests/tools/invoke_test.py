@@ -112,7 +112,8 @@ class RealSolvers(unittest.TestCase):
 class Tags(unittest.TestCase):
     """Each tag against the verdicts it allows and needs: test 01 is the
     example, which every pyramid solver answers; on test 02 bounds_solver
-    leaves out an interval that starts at the group's upper end."""
+    leaves out an interval that starts at the group's upper end.  The time
+    limit is 0.5 s, which the stand-in "slow" always exceeds."""
 
     @classmethod
     def setUpClass(cls):
@@ -132,11 +133,11 @@ class Tags(unittest.TestCase):
     CASES = [
         # (package, tags, exit status, the lines naming contradictions)
         ("pkg", PYRAMID_TAGS, 0, []),
-        ("pkg", {"tree_solver": "main", "sleeper": "time-limit-exceeded",
+        ("pkg", {"tree_solver": "main", "slow": "time-limit-exceeded",
                  "tree_again": "correct"}, 0, []),
         ("pkg", {"tree_solver": "main", "wrong": "correct"}, 1,
          ["wrong is tagged correct but WA on tests 01, 02"]),
-        ("pkg", {"sleeper": "main"}, 1, ["sleeper is tagged main but TL on tests 01, 02"]),
+        ("pkg", {"slow": "main"}, 1, ["slow is tagged main but TL on tests 01, 02"]),
         ("pkg", {"tree_solver": "main", "tree_again": "time-limit-exceeded"}, 1,
          ["tree_again is tagged time-limit-exceeded but never exceeds the time limit: "
           "the test set is too weak"]),
@@ -152,9 +153,9 @@ class Tags(unittest.TestCase):
         ("pkg", {"tree_solver": "main", "crasher": "wrong-answer"}, 1,
          ["crasher is tagged wrong-answer but RE on tests 01, 02",
           "crasher is tagged wrong-answer but never gets a wrong answer"]),
-        ("pkg", {"tree_solver": "main", "sleeper": "wrong-answer"}, 1,
-         ["sleeper is tagged wrong-answer but TL on tests 01, 02",
-          "sleeper is tagged wrong-answer but never gets a wrong answer"]),
+        ("pkg", {"tree_solver": "main", "slow": "wrong-answer"}, 1,
+         ["slow is tagged wrong-answer but TL on tests 01, 02",
+          "slow is tagged wrong-answer but never gets a wrong answer"]),
         ("pkg", {"tree_solver": "main", "spacing": "wrong-answer", "wrong": "wrong-answer"},
          1, ["spacing is tagged wrong-answer but never gets a wrong answer: "
              "the test set is too weak"]),
@@ -165,7 +166,7 @@ class Tags(unittest.TestCase):
             with self.subTest(package=package, tags=tags):
                 with open(self.s.path(package, "tags"), "w") as f:
                     f.writelines(f"{solver} {tag}\n" for solver, tag in tags.items())
-                got, out, err = self.s.invoke(package, "--wall-limit", "2")
+                got, out, err = self.s.invoke(package, "--time-limit", "0.5", "--wall-limit", "2")
                 self.assertEqual((got, err), (status, ""), out)
                 named = [line[len("invoke: "):] for line in out.splitlines()
                          if " is tagged " in line]
