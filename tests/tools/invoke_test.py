@@ -68,11 +68,12 @@ class Verdicts(unittest.TestCase):
         # One row per test, a column per solver, the summary rows.
         lines = out.splitlines()
         header = next(i for i, line in enumerate(lines) if line.startswith("test "))
-        self.assertEqual(lines[header].split(), ["test"] + solvers)
-        for offset, test in enumerate(names, 1):
+        self.assertEqual(lines[header].split(), ["test"] + solvers + ["line"])
+        for offset, (test, line) in enumerate(zip(names, tests), 1):
             cells = lines[header + offset].split()
             self.assertEqual(cells[0], test)
             self.assertEqual(cells[1:4], ["OK", cells[2], cells[3]])
+            self.assertTrue(lines[header + offset].endswith("  " + line))
         tail = [line.split("  ")[0] for line in lines[header + len(names) + 2:][:4]]
         self.assertEqual(tail, ["worst time", "worst memory", "verdicts", "tag"])
         self.assertIn("invoke: every tag holds", out)
