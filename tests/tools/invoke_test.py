@@ -1,10 +1,13 @@
 """tools/invoke: the verdict of each kind of run, the table, and the tag
 checks, on tiny packages with stand-in solutions (tests/tools/judgetest.py).
+The real solvers write the packages' answers; under the limits only
+stand-ins run, but for one real refusal (which a sanitizer build cannot
+show: its shadow memory does not fit an address-space limit).
 
 Every limit is set by the test itself (--time-limit, --memory-limit,
 --wall-limit), and each stand-in's verdict does not depend on the machine's
 speed: the sleeper and the spinner only ever stop at a limit, the slow one
-uses 0.8 s of CPU time against a 0.5 s limit, the others take milliseconds."""
+uses 1 s of CPU time against a 0.5 s limit, the others take milliseconds."""
 
 import os
 import unittest
@@ -18,12 +21,11 @@ SLOW = {"sleeper", "spinner", "slow"}
 with open(os.path.join(judgetest.REPO, "examples", "pyramid.in"), "rb") as f:
     EXAMPLE = f.read()
 
-PYRAMID_TAGS = {"tree_solver": "main", "pairwise_solver": "correct",
-                "bounds_solver": "wrong-answer"}
+PYRAMID_TAGS = {"right": "main", "right_again": "correct", "upper_miss": "wrong-answer"}
 
 # (stand-in, verdict on every test, piece of its detail)
 VERDICTS = [
-    ("tree_solver", "OK", ""),
+    ("right", "OK", ""),
     ("sleeper", "TL", "killed at the wall-clock bound, 2 s"),
     ("spinner", "TL", ""),
     ("slow", "TL", ""),
@@ -48,7 +50,7 @@ class Verdicts(unittest.TestCase):
         status, out, err = s.package("pkg")
         self.assertEqual(status, 0, err)
         verdicts = [v for v in VERDICTS if v[0] not in skip]
-        solvers = [name if name != "tree_solver" else solver for name, _, _ in verdicts]
+        solvers = [name for name, _, _ in verdicts]
         results_path = s.path("results.tsv")
         status, out, err = s.invoke("pkg", *LIMITS, "--results", results_path,
                                     "--solvers", *solvers)
@@ -63,8 +65,8 @@ class Verdicts(unittest.TestCase):
                     self.assertEqual(got, verdict or silent, detail)
                     self.assertIn(piece, detail)
                     self.assertGreater(peak, 0)
-                    if name == "slow":
-                        self.assertGreaterEqual(cpu, 0.8)
+                    if name == "slow" and not detail:
+                        self.assertGreater(cpu, 0.5)
         # One row per test, a column per solver, the summary rows.
         lines = out.splitlines()
         header = next(i for i, line in enumerate(lines) if line.startswith("test "))
@@ -86,7 +88,7 @@ class Verdicts(unittest.TestCase):
     def test_limits(self):
         self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
                         {"example.in": EXAMPLE},
-                        skip={name for name, _, _ in VERDICTS} - SLOW - {"tree_solver"})
+                        skip={name for name, _, _ in VERDICTS} - SLOW - {"right"})
 
     def test_army(self):
         self.check_task("army", ["army_gen --length 50 --seed 1", "xyx.in"], "WA",
@@ -95,6 +97,10 @@ class Verdicts(unittest.TestCase):
 
 class RealSolvers(unittest.TestCase):
     def test_a_memory_refusal_of_a_real_solver_is_ml(self):
+        if judgetest.sanitized():
+            print("SKIPPED: tree_solver under an address-space limit (sanitizer build: its "
+                  "shadow memory does not fit one)")
+            return
         # The coverage tree for coordinates up to 2^23-1 takes 201 MB.
         s = judgetest.Scratch("pyramid")
         self.addCleanup(s.close)
@@ -112,15 +118,15 @@ class RealSolvers(unittest.TestCase):
 
 class Tags(unittest.TestCase):
     """Each tag against the verdicts it allows and needs: test 01 is the
-    example, which every pyramid solver answers; on test 02 bounds_solver
-    leaves out an interval that starts at the group's upper end.  The time
-    limit is 0.5 s, which the stand-in "slow" always exceeds."""
+    example, which upper_miss answers right; on test 02 it leaves out an interval that starts at the group's upper end.  The time
+    limit is 0.5 s, which the stand-in "slow" (1 s of CPU time) always exceeds."""
 
     @classmethod
     def setUpClass(cls):
         cls.s = judgetest.Scratch("pyramid")
         cls.s.write("upper.in", b"2\n7 7\n7 7\n")
-        cls.s.link("tree_again", "tree_solver")
+        for name in ("right", "wrong", "slow"):
+            cls.s.add_program(name + "_again", judgetest.stand_in_source(name, "pyramid"))
         cls.s.write("example.in", EXAMPLE)
         cls.s.test_list(["example.in", "upper.in"], PYRAMID_TAGS)
         assert cls.s.package("pkg")[0] == 0
@@ -131,35 +137,44 @@ class Tags(unittest.TestCase):
     def tearDownClass(cls):
         cls.s.close()
 
+    # Each solver's tag is checked on its own verdicts alone, so one run
+    # holds several rows: (solver, tag, the lines naming its contradictions).
+    CONTRADICTED = [
+        ("slow", "main", ["slow is tagged main but TL on tests 01, 02"]),
+        ("wrong", "correct", ["wrong is tagged correct but WA on tests 01, 02"]),
+        ("right_again", "time-limit-exceeded",
+         ["right_again is tagged time-limit-exceeded but never exceeds the time limit: "
+          "the test set is too weak"]),
+        ("wrong_again", "time-limit-exceeded",
+         ["wrong_again is tagged time-limit-exceeded but WA on tests 01, 02",
+          "wrong_again is tagged time-limit-exceeded but never exceeds the time limit"]),
+        ("hog", "time-limit-exceeded",
+         ["hog is tagged time-limit-exceeded but ML on tests 01, 02",
+          "hog is tagged time-limit-exceeded but never exceeds the time limit"]),
+        ("crasher", "wrong-answer",
+         ["crasher is tagged wrong-answer but RE on tests 01, 02",
+          "crasher is tagged wrong-answer but never gets a wrong answer"]),
+        ("slow_again", "wrong-answer",
+         ["slow_again is tagged wrong-answer but TL on tests 01, 02",
+          "slow_again is tagged wrong-answer but never gets a wrong answer"]),
+        ("spacing", "wrong-answer",
+         ["spacing is tagged wrong-answer but never gets a wrong answer: "
+          "the test set is too weak"]),
+        # Allowed beside the rows above: their tags hold.
+        ("upper_miss", "wrong-answer", []),
+        ("right", "correct", []),
+    ]
+
     CASES = [
         # (package, tags, exit status, the lines naming contradictions)
         ("pkg", PYRAMID_TAGS, 0, []),
-        ("pkg", {"tree_solver": "main", "slow": "time-limit-exceeded",
-                 "tree_again": "correct"}, 0, []),
-        ("pkg", {"tree_solver": "main", "wrong": "correct"}, 1,
-         ["wrong is tagged correct but WA on tests 01, 02"]),
-        ("pkg", {"slow": "main"}, 1, ["slow is tagged main but TL on tests 01, 02"]),
-        ("pkg", {"tree_solver": "main", "tree_again": "time-limit-exceeded"}, 1,
-         ["tree_again is tagged time-limit-exceeded but never exceeds the time limit: "
-          "the test set is too weak"]),
-        ("pkg", {"tree_solver": "main", "wrong": "time-limit-exceeded"}, 1,
-         ["wrong is tagged time-limit-exceeded but WA on tests 01, 02",
-          "wrong is tagged time-limit-exceeded but never exceeds the time limit"]),
-        ("pkg", {"tree_solver": "main", "hog": "time-limit-exceeded"}, 1,
-         ["hog is tagged time-limit-exceeded but ML on tests 01, 02",
-          "hog is tagged time-limit-exceeded but never exceeds the time limit"]),
+        ("pkg", {"right": "main", "slow": "time-limit-exceeded",
+                 "right_again": "correct", "wrong": "wrong-answer"}, 0, []),
+        ("pkg", {solver: tag for solver, tag, _ in CONTRADICTED}, 1,
+         [line for _, _, lines in CONTRADICTED for line in lines]),
         ("weak-pkg", PYRAMID_TAGS, 1,
-         ["bounds_solver is tagged wrong-answer but never gets a wrong answer: "
+         ["upper_miss is tagged wrong-answer but never gets a wrong answer: "
           "the test set is too weak"]),
-        ("pkg", {"tree_solver": "main", "crasher": "wrong-answer"}, 1,
-         ["crasher is tagged wrong-answer but RE on tests 01, 02",
-          "crasher is tagged wrong-answer but never gets a wrong answer"]),
-        ("pkg", {"tree_solver": "main", "slow": "wrong-answer"}, 1,
-         ["slow is tagged wrong-answer but TL on tests 01, 02",
-          "slow is tagged wrong-answer but never gets a wrong answer"]),
-        ("pkg", {"tree_solver": "main", "spacing": "wrong-answer", "wrong": "wrong-answer"},
-         1, ["spacing is tagged wrong-answer but never gets a wrong answer: "
-             "the test set is too weak"]),
     ]
 
     def test_cases(self):
@@ -168,7 +183,7 @@ class Tags(unittest.TestCase):
                 with open(self.s.path(package, "tags"), "w") as f:
                     f.writelines(f"{solver} {tag}\n" for solver, tag in tags.items())
                 got, out, err = self.s.invoke(package, "--time-limit", "0.5", "--wall-limit", "2")
-                self.assertEqual((got, err), (status, ""), out)
+                self.assertEqual((got, err), (status, ""), out + err)
                 named = [line[len("invoke: "):] for line in out.splitlines()
                          if " is tagged " in line]
                 self.assertEqual(named, lines)
@@ -182,6 +197,8 @@ class Package(unittest.TestCase):
         self.addCleanup(self.s.close)
         self.s.test_list(["army_gen --length 9 --seed 1"], {"prefix_solver": "main"})
         self.assertEqual(self.s.package("pkg")[0], 0)
+        with open(self.s.path("pkg", "tags"), "w") as f:
+            f.write("right main\n")
 
     def test_a_changed_test_is_refused(self):
         with open(self.s.path("pkg", "tests", "01"), "ab") as f:
@@ -192,7 +209,7 @@ class Package(unittest.TestCase):
 
     def test_solvers_not_built(self):
         with open(self.s.path("pkg", "tags"), "w") as f:
-            f.write("prefix_solver main\nabsent correct\n")
+            f.write("right main\nabsent correct\n")
         status, out, err = self.s.invoke("pkg")
         self.assertEqual((status, err), (0, ""))
         self.assertIn("skipped: absent (no binary at ", out)

@@ -16,16 +16,51 @@ TOOLS = os.path.join(REPO, "tools")
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver"]
 
-# Stand-in solutions: Python scripts that fail in one way each.  INPUT and
-# OUTPUT are the task's file names, REAL the folder of the built programs.
+# What every stand-in starts with: the task's file names and answer(), the
+# task's answer computed directly (for small tests only), in tree_solver's
+# layout for the pyramid task.  With strict=True an interval that starts at
+# the group's upper end is left out, as bounds_solver does.
+PRELUDE = """import os
+INPUT = '{task}.in'
+OUTPUT = '{task}.out'
+
+
+def answer(strict=False):
+    data = open(INPUT, 'rb').read()
+    if INPUT == 'pyramid.in':
+        t = [int(x) for x in data.split()]
+        lo, hi = t[-2], t[-1]
+        taken = []
+        for i in range(t[0] - 1, 0, -1):
+            a, b = t[2 * i - 1], t[2 * i]
+            if (a < hi if strict else a <= hi) and b >= lo:
+                taken.append(i)
+                lo, hi = min(lo, a), max(hi, b)
+        return ('%d\\n' % len(taken) + ''.join('%d ' % i for i in taken) + '\\n').encode()
+    line = data.split(b'\\n')[0]
+    if b'\\n' in data and line.endswith(b'\\r'):
+        line = line[:-1]
+    n = len(line)
+    best = [next((2 * k + 1 for k in range(min(j, n - 1 - j), -1, -1)
+                  if line[j - k:j + k + 1] == line[:2 * k + 1]), 0) for j in range(n)]
+    return (' '.join(map(str, best)) + '\\n').encode() if n else b''
+
+
+"""
+
+# Stand-in solutions, one way of failing (or not) each.
 STAND_INS = {
+    # Answers right.
+    "right": "open(OUTPUT, 'wb').write(answer())\n",
+    # Leaves out an interval that starts at the group's upper end.
+    "upper_miss": "open(OUTPUT, 'wb').write(answer(strict=True))\n",
     # Sleeps past any wall-clock bound.
     "sleeper": "import time\ntime.sleep(120)\n",
     # Spins until the CPU-time limit stops it.
     "spinner": "while True:\n    pass\n",
-    # Uses 0.8 s of CPU time, then answers correctly.
-    "slow": "import os, time\nwhile time.process_time() < 0.8:\n    pass\n"
-            "os.execv(os.path.join(REAL, SOLVER), [SOLVER])\n",
+    # Uses 1 s of CPU time, then answers right.
+    "slow": "import time\nwhile time.process_time() < 1:\n    pass\n"
+            "open(OUTPUT, 'wb').write(answer())\n",
     # Allocates 1 GiB; under a smaller address-space limit Python raises
     # MemoryError (uncaught: a traceback naming it, exit status 1).
     "hog": "block = bytearray(1 << 30)\n",
@@ -37,7 +72,7 @@ STAND_INS = {
     "refuses": "import sys\nsys.stderr.write('refuses: ' + INPUT + ': cannot read\\n')\n"
                "sys.exit(1)\n",
     # Dies by a signal.
-    "crasher": "import os, signal\nos.kill(os.getpid(), signal.SIGSEGV)\n",
+    "crasher": "import signal\nos.kill(os.getpid(), signal.SIGSEGV)\n",
     # Exits 3 without a word.
     "exits3": "import sys\nsys.exit(3)\n",
     # Writes a wrong answer.
@@ -46,8 +81,7 @@ STAND_INS = {
     "silent": "pass\n",
     # The right numbers with the wrong white space: pyramid indices without
     # their trailing space, army numbers two spaces apart.
-    "spacing": "import subprocess\nsubprocess.run([os.path.join(REAL, SOLVER)], check=True)\n"
-               "data = open(OUTPUT, 'rb').read()\n"
+    "spacing": "data = answer()\n"
                "data = data.replace(b' \\n', b'\\n') if INPUT == 'pyramid.in' "
                "else data.replace(b' ', b'  ')\n"
                "open(OUTPUT, 'wb').write(data)\n",
@@ -55,9 +89,8 @@ STAND_INS = {
 
 
 def stand_in_source(name, task):
-    solver = "tree_solver" if task == "pyramid" else "prefix_solver"
-    return (f"#!{sys.executable}\nimport os\nINPUT = '{task}.in'\nOUTPUT = '{task}.out'\n"
-            f"REAL = {tooltest.BIN_DIR!r}\nSOLVER = '{solver}'\n" + STAND_INS[name])
+    # -I -S: no site packages and no user folders, for a quick start.
+    return f"#!{sys.executable} -IS\n" + PRELUDE.format(task=task) + STAND_INS[name]
 
 
 class Scratch:
@@ -108,6 +141,13 @@ class Scratch:
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def sanitized():
+    """Whether the programs are a sanitizer build, whose shadow memory does not
+    fit an address-space limit: such a build cannot run under tools/invoke."""
+    with open(os.path.join(tooltest.BIN_DIR, "tree_solver"), "rb") as f:
+        return b"__asan_init" in f.read()
 
 
 def script(name, *args):
