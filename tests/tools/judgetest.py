@@ -17,33 +17,22 @@ REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver"]
 
 # What every stand-in starts with: the task's file names and answer(), the
-# task's answer computed directly (for small tests only), in tree_solver's
-# layout for the pyramid task.  With strict=True an interval that starts at
-# the group's upper end is left out, as bounds_solver does.
+# answer of the project's model of the task (tools/models.py): in
+# tree_solver's layout, or with strict=True in bounds_solver's, which leaves
+# out an interval that starts at the group's upper end.
 PRELUDE = """import os
+import sys
+sys.path.insert(0, {tools!r})
+import models
 INPUT = '{task}.in'
 OUTPUT = '{task}.out'
 
 
 def answer(strict=False):
     data = open(INPUT, 'rb').read()
-    if INPUT == 'pyramid.in':
-        t = [int(x) for x in data.split()]
-        lo, hi = t[-2], t[-1]
-        taken = []
-        for i in range(t[0] - 1, 0, -1):
-            a, b = t[2 * i - 1], t[2 * i]
-            if (a < hi if strict else a <= hi) and b >= lo:
-                taken.append(i)
-                lo, hi = min(lo, a), max(hi, b)
-        return ('%d\\n' % len(taken) + ''.join('%d ' % i for i in taken) + '\\n').encode()
-    line = data.split(b'\\n')[0]
-    if b'\\n' in data and line.endswith(b'\\r'):
-        line = line[:-1]
-    n = len(line)
-    best = [next((2 * k + 1 for k in range(min(j, n - 1 - j), -1, -1)
-                  if line[j - k:j + k + 1] == line[:2 * k + 1]), 0) for j in range(n)]
-    return (' '.join(map(str, best)) + '\\n').encode() if n else b''
+    if INPUT == 'army.in':
+        return models.expected('prefix_solver', data).output
+    return models.expected('bounds_solver' if strict else 'tree_solver', data).output
 
 
 """
@@ -90,7 +79,7 @@ STAND_INS = {
 
 def stand_in_source(name, task):
     # -I -S: no site packages and no user folders, for a quick start.
-    return f"#!{sys.executable} -IS\n" + PRELUDE.format(task=task) + STAND_INS[name]
+    return f"#!{sys.executable} -IS\n" + PRELUDE.format(tools=TOOLS, task=task) + STAND_INS[name]
 
 
 class Scratch:
