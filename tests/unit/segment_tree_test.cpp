@@ -216,4 +216,32 @@ TEST(SegmentTree, KeepsTheSameArraysAsThePlainSteps) {
     }
 }
 
+// The request estimate only decides whether the arrays are put on huge pages
+// (a tree of 2^21 + 1 entries is asked for them from 4096 requests on): with
+// any estimate the tree starts all zero and answers and stores exactly what
+// a tree without one does.  The first tree gets fresh pages from the system.
+TEST(SegmentTree, RequestEstimateChangesNoResult) {
+    const int n = 1 << 20;
+    for (const std::size_t requests : {std::size_t{1} << 30, std::size_t{4096}, std::size_t{1}}) {
+        segment_tree t(n, requests);
+        segment_tree plain(n);
+        ASSERT_EQ(t.size, plain.size);
+        EXPECT_TRUE(std::all_of(t.sum.begin(), t.sum.end(), [](auto v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(t.add.begin(), t.add.end(), [](auto v) { return v == 0; }));
+        std::mt19937 rng(11);
+        for (int op = 0; op < 2000; ++op) {
+            const auto [qlo, qhi] = random_request(rng, t.size, 4);
+            if (rng() % 3 == 0) {
+                update(t, qlo, qhi);
+                update(plain, qlo, qhi);
+            } else {
+                ASSERT_EQ(get(t, qlo, qhi), get(plain, qlo, qhi))
+                    << "requests " << requests << " op " << op;
+            }
+        }
+        EXPECT_TRUE(t.sum == plain.sum) << "requests " << requests;
+        EXPECT_TRUE(t.add == plain.add) << "requests " << requests;
+    }
+}
+
 }  // namespace
