@@ -9,7 +9,12 @@
 #endif
 
 namespace {
-constexpr int max_size = 1 << 30;
+// The smallest power of two >= n (1 for n <= 1), for n <= max_coordinates.
+int span_for(int n) {
+    int s = 1;
+    while (s < n) s *= 2;
+    return s;
+}
 
 // Array index of a node: node numbers are positive and below 2^31.
 constexpr std::size_t index_of(int node) { return static_cast<std::size_t>(node); }
@@ -31,11 +36,15 @@ void prefer_huge_pages(const void* block, std::size_t bytes) {
 }
 }  // namespace
 
+std::uint64_t segment_tree::bytes_for(int n) {
+    const std::uint64_t entries = 2 * static_cast<std::uint64_t>(span_for(n)) + 1;
+    return entries * (sizeof(std::int64_t) + sizeof(std::int32_t));
+}
+
 segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
-    // Above 2^30 the doubling below would overflow; refuse rather than guess.
-    if (n > max_size) throw std::length_error("segment_tree: more than 2^30 coordinates");
-    int s = 1;
-    while (s < n) s *= 2;
+    // Above 2^30 the doubling would overflow; refuse rather than guess.
+    if (n > max_coordinates) throw std::length_error("segment_tree: more than 2^30 coordinates");
+    const int s = span_for(n);
     // 2*s + 1 exceeds the int range at s = 2^30, so count in size_t.
     const std::size_t entries = 2 * static_cast<std::size_t>(s) + 1;
     sum.resize(entries);

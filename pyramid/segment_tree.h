@@ -82,8 +82,14 @@ public:
     // passed on to its children.  Never negative.
     std::vector<std::int32_t, zeroed_allocator<std::int32_t>> add;
 
+    // The most coordinates a tree spans.
+    static constexpr int max_coordinates = 1 << 30;
+    // The bytes of sum and add in a tree built for n <= max_coordinates
+    // coordinates: 2 * size + 1 entries of each.
+    static std::uint64_t bytes_for(int n);
+
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
-    // Requires n <= 2^30; throws std::length_error above it.  `requests` is
+    // Requires n <= max_coordinates; throws std::length_error above it.  `requests` is
     // how many update() and get() calls the caller expects, an estimate: a
     // tree with few entries per request has its arrays put on huge pages
     // (see the constructor); 0 never asks for them.

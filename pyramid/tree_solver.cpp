@@ -53,8 +53,8 @@ constexpr char program_name[] = "tree_solver";
 constexpr char input_name[] = "pyramid.in";
 constexpr char output_name[] = "pyramid.out";
 
-// The tree spans at most 2^30 coordinates, 0 .. max_second.
-constexpr int max_second = (1 << 30) - 1;
+// The tree spans coordinates 0 .. max_second at most.
+constexpr int max_second = segment_tree::max_coordinates - 1;
 
 // Why the run stops without an answer; main reports it and exits 1.
 struct refusal {
@@ -290,13 +290,8 @@ int largest_second() {
 
 // Refuses a tree for coordinates 0 .. m larger than the memory this process
 // may use, and returns what it needs, for the message of a failed allocation.
-// The tree holds 2 * size + 1 entries of a 64-bit sum and a 32-bit pending
-// add, size being the smallest power of two above m.
 std::string check_tree_memory(int m) {
-    std::uint64_t size = 1;
-    while (size < static_cast<std::uint64_t>(m) + 1) size *= 2;
-    const std::uint64_t tree_bytes =
-        (2 * size + 1) * (sizeof(std::int64_t) + sizeof(std::int32_t));
+    const std::uint64_t tree_bytes = segment_tree::bytes_for(m + 1);
     const std::string need = "the coverage tree for coordinates 0 to " + std::to_string(m) +
                              " needs " + std::to_string(tree_bytes) + " bytes of memory";
     const std::uint64_t usable = usable_memory();

@@ -36,9 +36,18 @@ TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
         const std::size_t entries = 2 * static_cast<std::size_t>(c.size) + 1;
         EXPECT_EQ(t.sum.size(), entries) << "n = " << c.n;
         EXPECT_EQ(t.add.size(), entries) << "n = " << c.n;
+        EXPECT_EQ(segment_tree::bytes_for(c.n),
+                  t.sum.size() * sizeof(t.sum[0]) + t.add.size() * sizeof(t.add[0]))
+            << "n = " << c.n;
         EXPECT_TRUE(std::all_of(t.sum.begin(), t.sum.end(), [](auto v) { return v == 0; }));
         EXPECT_TRUE(std::all_of(t.add.begin(), t.add.end(), [](auto v) { return v == 0; }));
     }
+}
+
+TEST(SegmentTree, BytesForTheLargestTree) {
+    EXPECT_EQ(segment_tree::max_coordinates, 1 << 30);
+    EXPECT_EQ(segment_tree::bytes_for(segment_tree::max_coordinates),
+              12 * ((std::uint64_t{1} << 31) + 1));
 }
 
 TEST(SegmentTree, ConstructorRefusesMoreThan2To30Coordinates) {
