@@ -118,13 +118,10 @@ class Reproducible(Case):
         self.build("out")
         self.assertNotIn("99", os.listdir(os.path.join(out, testset.TESTS)))
 
-    def test_more_than_99_tests_get_three_digits(self):
-        lines = [f"pyramid_gen --n 3 --seed {seed}" for seed in range(1, 101)]
-        list_path = self.s.test_list(lines, PYRAMID_TAGS, name="many")
-        out = self.build("many-out", list_path)
-        names = sorted(os.listdir(os.path.join(out, testset.TESTS)))
-        self.assertEqual(names[:2], ["001", "001.a"])
-        self.assertEqual(names[-2:], ["100", "100.a"])
+    def test_numbers_widen_past_99_tests(self):
+        for index, count, name in [(1, 1, "01"), (9, 99, "09"), (99, 99, "99"),
+                                   (1, 100, "001"), (100, 100, "100"), (42, 1000, "0042")]:
+            self.assertEqual(testset.test_name(index, count), name)
 
 
 class Stops(Case):
@@ -160,23 +157,26 @@ class Stops(Case):
     ]
 
     def test_cases(self):
+        earlier = {}
         for task, line, files, pieces in self.CASES:
             with self.subTest(line=line):
                 self.s.task = task
-                self.small_list(task)
-                earlier = self.build("out")
-                before = read(os.path.join(earlier, testset.MANIFEST))
+                if task not in earlier:
+                    self.small_list(task)
+                    earlier[task] = self.build(task + "-out")
+                out = earlier[task]
+                before = read(os.path.join(out, testset.MANIFEST))
                 for name, data in files.items():
                     self.s.write(name, data)
                 first = SMALL[task][0][0]
                 list_path = self.s.test_list([first, line, SMALL[task][0][1]], SMALL[task][2],
                                              name="stop")
-                status, stdout, stderr = self.s.package("out", list_path)
+                status, stdout, stderr = self.s.package(task + "-out", list_path)
                 self.assertEqual(status, 1, stderr)
                 self.assertEqual(stdout, "")
                 for piece in pieces:
                     self.assertIn(piece, stderr)
-                self.assertEqual(read(os.path.join(earlier, testset.MANIFEST)), before)
+                self.assertEqual(read(os.path.join(out, testset.MANIFEST)), before)
                 leftovers = [n for n in os.listdir(self.s.root) if ".partial" in n]
                 self.assertEqual(leftovers, [])
 
