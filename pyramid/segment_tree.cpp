@@ -37,6 +37,7 @@ void prefer_huge_pages(const void* block, std::size_t bytes) {
 }  // namespace
 
 std::uint64_t segment_tree::bytes_for(int n) {
+    if (n > max_coordinates) throw std::length_error("segment_tree: more than 2^30 coordinates");
     const std::uint64_t entries = 2 * static_cast<std::uint64_t>(span_for(n)) + 1;
     return entries * (sizeof(std::int64_t) + sizeof(std::int32_t));
 }

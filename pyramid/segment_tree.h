@@ -18,6 +18,7 @@
 // pending adds into leaves and recomputes sums, so it needs a mutable tree.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +71,26 @@ struct zeroed_allocator {
     }
 };
 
+// A zero-allocated vector equals a standard vector holding the same values,
+// so the tree's arrays can be checked against plain vectors.
+//   segment_tree t(1);  t.sum == std::vector<std::int64_t>(3, 0);  // true
+template <class T>
+bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+template <class T>
+bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return b == a;
+}
+template <class T>
+bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return !(a == b);
+}
+template <class T>
+bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return !(b == a);
+}
+
 class segment_tree {
 public:
     // The number of coordinates the root spans: a power of two in [1, 2^30].
@@ -85,7 +106,8 @@ public:
     // The most coordinates a tree spans.
     static constexpr int max_coordinates = 1 << 30;
     // The bytes of sum and add in a tree built for n <= max_coordinates
-    // coordinates: 2 * size + 1 entries of each.
+    // coordinates: 2 * size + 1 entries of each.  Throws std::length_error
+    // above max_coordinates, as the constructor does.
     static std::uint64_t bytes_for(int n);
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).

@@ -334,9 +334,9 @@ std::vector<int> grow_group() {
 }
 
 // Writes each index in decimal followed by one space, the same bytes as
-// `out << index << ' '` for each, formatted into a block buffer.
-void write_indices(std::ostream& out, const std::vector<int>& indices) {
-    std::vector<char> block(1 << 16);
+// `out << index << ' '` for each, formatted into `block` (at least 12 bytes).
+void write_indices(std::ostream& out, const std::vector<int>& indices,
+                   std::vector<char>& block) {
     constexpr std::size_t longest = 12;  // "-2147483648 "
     std::size_t used = 0;
     for (const int index : indices) {
@@ -373,9 +373,12 @@ int run() {
 
     rings = read_intervals(*in.rdbuf());
     const std::vector<int> chosen = grow_group();
+    // Allocated before the first byte goes out: a refusal for want of memory
+    // must not leave the count line behind.
+    std::vector<char> block(1 << 16);
 
     out << chosen.size() << std::endl;
-    write_indices(out, chosen);
+    write_indices(out, chosen, block);
     out << std::endl;
     out.close();
     if (out.fail()) {

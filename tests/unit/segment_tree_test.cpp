@@ -39,9 +39,17 @@ TEST(SegmentTree, ConstructorRoundsUpToAPowerOfTwo) {
         EXPECT_EQ(segment_tree::bytes_for(c.n),
                   t.sum.size() * sizeof(t.sum[0]) + t.add.size() * sizeof(t.add[0]))
             << "n = " << c.n;
-        EXPECT_TRUE(std::all_of(t.sum.begin(), t.sum.end(), [](auto v) { return v == 0; }));
-        EXPECT_TRUE(std::all_of(t.add.begin(), t.add.end(), [](auto v) { return v == 0; }));
+        EXPECT_EQ(t.sum, std::vector<std::int64_t>(entries, 0)) << "n = " << c.n;
+        EXPECT_EQ(std::vector<std::int32_t>(entries, 0), t.add) << "n = " << c.n;
     }
+}
+
+TEST(SegmentTree, ArraysCompareWithPlainVectors) {
+    segment_tree t(2);
+    t.update(1, 0, 1, 0, t.size);
+    EXPECT_NE(t.sum, std::vector<std::int64_t>(5, 0));
+    EXPECT_NE(std::vector<std::int64_t>(5, 0), t.sum);
+    EXPECT_NE(t.add, std::vector<std::int32_t>(4, 0));  // sizes differ
 }
 
 TEST(SegmentTree, BytesForTheLargestTree) {
@@ -53,6 +61,8 @@ TEST(SegmentTree, BytesForTheLargestTree) {
 TEST(SegmentTree, ConstructorRefusesMoreThan2To30Coordinates) {
     EXPECT_THROW(segment_tree((1 << 30) + 1), std::length_error);
     EXPECT_THROW(segment_tree(2147483647), std::length_error);
+    EXPECT_THROW(segment_tree::bytes_for((1 << 30) + 1), std::length_error);
+    EXPECT_THROW(segment_tree::bytes_for(2147483647), std::length_error);
 }
 
 TEST(SegmentTree, QueriesAfterOnePartialUpdate) {
