@@ -35,6 +35,15 @@ class ListError(Exception):
     """A test list, tags file or manifest that cannot be used, with where."""
 
 
+def default_bin_dir():
+    """The folder of this file when the programs lie beside it (an installed
+    copy), else build/release/bin of the checkout this file belongs to."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    if os.access(os.path.join(here, "pyramid_check"), os.X_OK):
+        return here
+    return os.path.join(os.path.dirname(here), "build", "release", "bin")
+
+
 def strip_comment(text):
     cut = len(text)
     for i, c in enumerate(text):
