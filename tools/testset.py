@@ -19,7 +19,7 @@ TASKS = {
     "pyramid": {"input": "pyramid.in", "output": "pyramid.out", "generator": "pyramid_gen"},
     "army": {"input": "army.in", "output": "army.out", "generator": "army_gen"},
 }
-GENERATORS = {spec["generator"] for spec in TASKS.values()}
+GENERATORS = {task_info["generator"] for task_info in TASKS.values()}
 
 TAGS = ["main", "correct", "time-limit-exceeded", "wrong-answer"]
 
