@@ -22,23 +22,19 @@ usage: bounds_vs_tree.py --bin-dir DIR
 import argparse
 import os
 import random
-import subprocess
 import sys
-import tempfile
+
+import scratch_run
 
 SEED = 20240605
 
 
-def run(binary: str, scratch: str, data: bytes) -> bytes:
-    with open(os.path.join(scratch, "pyramid.in"), "wb") as f:
-        f.write(data)
-    done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-    if done.returncode != 0 or done.stdout or done.stderr:
-        raise AssertionError(f"{os.path.basename(binary)} exited {done.returncode}, "
-                             f"stdout {done.stdout[:200]!r}, stderr {done.stderr[:200]!r}")
-    with open(os.path.join(scratch, "pyramid.out"), "rb") as f:
-        return f.read()
+def run(binary: str, data: bytes) -> bytes:
+    """The answer of a clean run in a fresh folder; anything else raises."""
+    r = scratch_run.run(binary, {"pyramid.in": data}, "pyramid.out", timeout=60)
+    if r.status != 0 or r.stdout or r.stderr or r.output is None:
+        raise AssertionError(f"{os.path.basename(binary)}: {r.describe()}")
+    return r.output
 
 
 def parse(out: bytes, final_line_break: bool) -> list:
@@ -97,44 +93,43 @@ def main() -> int:
         cases.append((k % 2 == 0, random_intervals(rng, k % 2 == 0)))
 
     failures = agreeing = diverging = 0
-    with tempfile.TemporaryDirectory(prefix="differential-") as scratch:
-        for number, (restricted, intervals) in enumerate(cases):
-            data = encode(intervals)
-            try:
-                by_tree = parse(run(tree, scratch, data), final_line_break=True)
-                by_bounds = parse(run(bounds, scratch, data), final_line_break=False)
-                assert by_tree == sorted(by_tree, reverse=True), "tree_solver not descending"
-                assert by_bounds == sorted(by_bounds), "bounds_solver not ascending"
-                joined_tree = sorted(by_tree, reverse=True)
-                joined_bounds = sorted(by_bounds, reverse=True)
-                if restricted or joined_tree == joined_bounds:
-                    assert joined_tree == joined_bounds, (
-                        f"tree_solver lists {joined_tree[:20]}, "
-                        f"bounds_solver {joined_bounds[:20]}")
-                    agreeing += 1
-                    continue
-                # The first interval, in scan order, that only one lists.
-                n = len(intervals)
-                hi = intervals[n - 1][1]
-                diverged = None
-                for i in range(n - 1, 0, -1):
-                    if (i in joined_tree) != (i in joined_bounds):
-                        diverged = i
-                        break
-                    if i in joined_bounds:
-                        hi = max(hi, intervals[i - 1][1])
-                assert diverged in by_tree, (
-                    f"interval {diverged} is listed by bounds_solver only")
-                assert intervals[diverged - 1][0] == hi, (
-                    f"interval {diverged} = {intervals[diverged - 1]} diverges, but the "
-                    f"group's upper end at its turn is {hi}")
-                diverging += 1
-            except AssertionError as error:
-                failures += 1
-                kind = "restricted" if restricted else "unrestricted"
-                print(f"FAIL case {number} ({kind}, n = {len(intervals)}): {error}")
-                if len(data) <= 300:
-                    print(f"     pyramid.in: {data!r}")
+    for number, (restricted, intervals) in enumerate(cases):
+        data = encode(intervals)
+        try:
+            by_tree = parse(run(tree, data), final_line_break=True)
+            by_bounds = parse(run(bounds, data), final_line_break=False)
+            assert by_tree == sorted(by_tree, reverse=True), "tree_solver not descending"
+            assert by_bounds == sorted(by_bounds), "bounds_solver not ascending"
+            joined_tree = sorted(by_tree, reverse=True)
+            joined_bounds = sorted(by_bounds, reverse=True)
+            if restricted or joined_tree == joined_bounds:
+                assert joined_tree == joined_bounds, (
+                    f"tree_solver lists {joined_tree[:20]}, "
+                    f"bounds_solver {joined_bounds[:20]}")
+                agreeing += 1
+                continue
+            # The first interval, in scan order, that only one lists.
+            n = len(intervals)
+            hi = intervals[n - 1][1]
+            diverged = None
+            for i in range(n - 1, 0, -1):
+                if (i in joined_tree) != (i in joined_bounds):
+                    diverged = i
+                    break
+                if i in joined_bounds:
+                    hi = max(hi, intervals[i - 1][1])
+            assert diverged in by_tree, (
+                f"interval {diverged} is listed by bounds_solver only")
+            assert intervals[diverged - 1][0] == hi, (
+                f"interval {diverged} = {intervals[diverged - 1]} diverges, but the "
+                f"group's upper end at its turn is {hi}")
+            diverging += 1
+        except AssertionError as error:
+            failures += 1
+            kind = "restricted" if restricted else "unrestricted"
+            print(f"FAIL case {number} ({kind}, n = {len(intervals)}): {error}")
+            if len(data) <= 300:
+                print(f"     pyramid.in: {data!r}")
 
     print(f"{agreeing} cases agree, {diverging} diverge at an interval starting at the "
           f"group's upper end, {failures} failed")

@@ -13,9 +13,9 @@ usage: pairwise_vs_tree.py --bin-dir DIR [--cases N] [--seed S]
 import argparse
 import os
 import random
-import subprocess
 import sys
-import tempfile
+
+import scratch_run
 
 # (largest coordinate, longest interval) for each kind of input.
 SHAPES = [(5, 2), (12, 4), (40, 3), (1000, 200), (2**16 - 1, 2**13)]
@@ -32,16 +32,12 @@ def random_input(rng: random.Random) -> bytes:
     return ("\n".join(values) + "\n").encode()
 
 
-def run(binary: str, scratch: str, data: bytes) -> bytes:
-    with open(os.path.join(scratch, "pyramid.in"), "wb") as f:
-        f.write(data)
-    done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=60)
-    if done.returncode != 0 or done.stdout or done.stderr:
-        raise RuntimeError(f"{os.path.basename(binary)} exited {done.returncode}, "
-                           f"stdout {done.stdout!r}, stderr {done.stderr!r}")
-    with open(os.path.join(scratch, "pyramid.out"), "rb") as f:
-        return f.read()
+def run(binary: str, data: bytes) -> bytes:
+    """The answer of a clean run in a fresh folder; anything else raises."""
+    r = scratch_run.run(binary, {"pyramid.in": data}, "pyramid.out", timeout=60)
+    if r.status != 0 or r.stdout or r.stderr or r.output is None:
+        raise RuntimeError(f"{os.path.basename(binary)}: {r.describe()}")
+    return r.output
 
 
 def main() -> int:
@@ -56,21 +52,20 @@ def main() -> int:
     rng = random.Random(args.seed)
     failed = 0
     joined = 0
-    with tempfile.TemporaryDirectory(prefix="differential-") as scratch:
-        for case in range(args.cases):
-            data = random_input(rng)
-            try:
-                got = run(pairwise, scratch, data)
-                want = run(tree, scratch, data)
-            except RuntimeError as error:
-                failed += 1
-                print(f"FAIL case {case}: {error}\n     input {data!r}")
-                continue
-            if want != got + b"\n":
-                failed += 1
-                print(f"FAIL case {case}: pairwise_solver wrote {got!r}, "
-                      f"tree_solver {want!r}\n     input {data!r}")
-            joined += int(got.split(b"\n", 1)[0] or b"0")
+    for case in range(args.cases):
+        data = random_input(rng)
+        try:
+            got = run(pairwise, data)
+            want = run(tree, data)
+        except RuntimeError as error:
+            failed += 1
+            print(f"FAIL case {case}: {error}\n     input {data!r}")
+            continue
+        if want != got + b"\n":
+            failed += 1
+            print(f"FAIL case {case}: pairwise_solver wrote {got!r}, "
+                  f"tree_solver {want!r}\n     input {data!r}")
+        joined += int(got.split(b"\n", 1)[0] or b"0")
     print(f"{args.cases - failed} of {args.cases} inputs agree "
           f"({joined} intervals joined in all)")
     return 1 if failed else 0

@@ -28,16 +28,14 @@ import argparse
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from typing import Callable, List, Optional, Tuple
 
 import models
+import scratch_run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -242,53 +240,40 @@ def run_trial(binary: str, program: str, trial: Trial, timeout: float,
     """Problems found in one run (empty when it passed)."""
     in_name, out_name = FILES[program]
     problems = []
-    scratch = tempfile.mkdtemp(prefix="fuzz-")
-    try:
-        with open(os.path.join(scratch, in_name), "wb") as f:
-            f.write(trial.data)
-        out_path = os.path.join(scratch, out_name)
-        if trial.stale is not None:
-            with open(out_path, "wb") as f:
-                f.write(trial.stale)
-        try:
-            done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=timeout, env=env)
-        except subprocess.TimeoutExpired:
-            return [f"did not finish within {timeout} s"]
-        got = None
-        if os.path.isfile(out_path):
-            with open(out_path, "rb") as f:
-                got = f.read()
-        err = done.stderr
-        if done.stdout:
-            problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
-        if done.returncode == 0:
-            if err:
-                problems.append(f"exit 0 but stderr: {err[:300]!r}")
-            if trial.expect.kind != "ok":
-                problems.append(f"answered, expected a refusal ({trial.expect.why})")
-            elif got != trial.expect.output:
-                problems.append(f"{out_name} holds {got!r:.300}, "
-                                f"expected {trial.expect.output!r:.300}")
-        elif done.returncode == 1:
-            prefix = f"{program}: {in_name}: ".encode()
-            if err.count(b"\n") != 1 or not err.endswith(b"\n"):
-                problems.append(f"stderr is not one line: {err[:300]!r}")
-            elif not err.startswith(prefix) or len(err) <= len(prefix) + 1:
-                problems.append(f"stderr is not '{prefix.decode()}<reason>': {err!r}")
-            if got is None:
-                problems.append(f"{out_name} was not created")
-            elif got:
-                problems.append(f"{out_name} is not empty after a refusal: {got!r:.200}")
-            if trial.expect.kind != "refuse":
-                problems.append(f"refused, expected {trial.expect.output!r:.200}: {err!r}")
-        else:
-            problems.append(f"exit status {done.returncode}: {err[:1500]!r}")
-        if b"Sanitizer" in err or b"runtime error:" in err:
-            problems.append(SANITIZER_REPORT)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    files = {in_name: trial.data}
+    if trial.stale is not None:
+        files[out_name] = trial.stale
+    done = scratch_run.run(binary, files, out_name, timeout=timeout, env=env)
+    if done.timed_out:
+        return [f"did not finish within {timeout} s"]
+    got = done.output
+    err = done.stderr
+    if done.stdout:
+        problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
+    if done.status == 0:
+        if err:
+            problems.append(f"exit 0 but stderr: {err[:300]!r}")
+        if trial.expect.kind != "ok":
+            problems.append(f"answered, expected a refusal ({trial.expect.why})")
+        elif got != trial.expect.output:
+            problems.append(f"{out_name} holds {got!r:.300}, "
+                            f"expected {trial.expect.output!r:.300}")
+    elif done.status == 1:
+        prefix = f"{program}: {in_name}: ".encode()
+        if err.count(b"\n") != 1 or not err.endswith(b"\n"):
+            problems.append(f"stderr is not one line: {err[:300]!r}")
+        elif not err.startswith(prefix) or len(err) <= len(prefix) + 1:
+            problems.append(f"stderr is not '{prefix.decode()}<reason>': {err!r}")
+        if got is None:
+            problems.append(f"{out_name} was not created")
+        elif got:
+            problems.append(f"{out_name} is not empty after a refusal: {got!r:.200}")
+        if trial.expect.kind != "refuse":
+            problems.append(f"refused, expected {trial.expect.output!r:.200}: {err!r}")
+    else:
+        problems.append(f"exit status {done.status}: {err[:1500]!r}")
+    if b"Sanitizer" in err or b"runtime error:" in err:
+        problems.append(SANITIZER_REPORT)
     return problems
 
 

@@ -1,0 +1,104 @@
+"""One program run in a fresh scratch folder, the way a judge runs it: the
+input files written into an empty folder, the program started there with no
+arguments and standard input on /dev/null, then its exit status, standard
+output, standard error and output file read back.
+
+    r = run("build/release/bin/tree_solver", {"pyramid.in": b"1\n0 0\n"}, "pyramid.out")
+    r.status == 0 and r.output == b"0\n\n" and r.stderr == b""
+
+`status` is the exit status, minus the signal number for a process killed by
+a signal, and None when the run outlived `timeout` (the process is killed
+then).  `output` is None when the program left no output file, so a missing
+file and an empty one stay apart.  `limits` maps resource.RLIMIT_* to a value
+set as both the soft and the hard limit in the child only.
+"""
+import contextlib
+import dataclasses
+import os
+import resource
+import shutil
+import subprocess
+import tempfile
+import time
+from typing import Callable, Dict, Mapping, Optional, Sequence, Union
+
+
+@dataclasses.dataclass
+class Result:
+    status: Optional[int]
+    stdout: bytes
+    stderr: bytes
+    output: Optional[bytes]
+    seconds: float
+
+    @property
+    def timed_out(self) -> bool:
+        return self.status is None
+
+    def describe(self, limit: int = 200) -> str:
+        """The status and the start of both streams, for a failure report."""
+        if self.status is None:
+            how = "timed out"
+        elif self.status < 0:
+            how = f"killed by signal {-self.status}"
+        else:
+            how = f"exit status {self.status}"
+        return f"{how}, stdout {self.stdout[:limit]!r}, stderr {self.stderr[:limit]!r}"
+
+
+def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]]):
+    if not limits and then is None:
+        return None
+
+    def setup() -> None:
+        for which, value in limits.items():
+            resource.setrlimit(which, (value, value))
+        if then is not None:
+            then()
+    return setup
+
+
+def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, bytes],
+           output: Optional[str] = None, *, timeout: Optional[float] = None,
+           limits: Mapping[int, int] = {}, env: Optional[Dict[str, str]] = None,
+           preexec: Optional[Callable[[], None]] = None) -> Result:
+    """Runs argv in `folder`, which the caller owns, after writing `files`
+    into it.  Anything already in the folder stays; use run() for a fresh one."""
+    argv = [argv] if isinstance(argv, str) else list(argv)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    start = time.perf_counter()
+    try:
+        done = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout, env=env,
+                              preexec_fn=_preexec(limits, preexec))
+        status, stdout, stderr = done.returncode, done.stdout, done.stderr
+    except subprocess.TimeoutExpired as e:
+        status, stdout, stderr = None, e.stdout or b"", e.stderr or b""
+    seconds = time.perf_counter() - start
+    got = None
+    if output is not None:
+        path = os.path.join(folder, output)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                got = f.read()
+    return Result(status, stdout, stderr, got, seconds)
+
+
+@contextlib.contextmanager
+def scratch(prefix: str = "run-", parent: Optional[str] = None):
+    """A new empty folder, removed with everything in it on leaving."""
+    folder = tempfile.mkdtemp(prefix=prefix, dir=parent)
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(argv: Union[str, Sequence[str]], files: Mapping[str, bytes],
+        output: Optional[str] = None, **options) -> Result:
+    """run_in() on a fresh scratch folder that is removed afterwards; a
+    `parent` option names where the folder is made."""
+    with scratch(parent=options.pop("parent", None)) as folder:
+        return run_in(folder, argv, files, output, **options)
