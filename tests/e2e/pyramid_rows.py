@@ -10,25 +10,10 @@ coordinates) names the solvers it holds for.
 from dataclasses import dataclass, field
 from typing import Optional, Tuple
 
+import models
 from e2e import ok, pairs
 
-PROGRAMS = ("tree_solver", "pairwise_solver", "bounds_solver")
-
-# Per solver: indices in ascending order (rather than joining order), and a
-# line break after the last index.  Each index is followed by one space.
-LAYOUTS = {
-    "tree_solver": (False, True),
-    "pairwise_solver": (False, False),
-    "bounds_solver": (True, False),
-}
-
-
-def answer(program: str, joined) -> bytes:
-    """The bytes `program` writes when `joined` join, in that order."""
-    ascending, final_break = LAYOUTS[program]
-    indices = sorted(joined) if ascending else list(joined)
-    text = f"{len(indices)}\n" + "".join(f"{i} " for i in indices)
-    return (text + ("\n" if final_break else "")).encode()
+PROGRAMS = tuple(models.LAYOUTS)
 
 
 @dataclass
@@ -93,5 +78,6 @@ def pyramid_rows(program: str) -> list:
             continue
         joined = row.bounds if program == "bounds_solver" and row.bounds is not None \
             else row.joined
-        cases.append(ok(row.name, row.input, answer(program, joined), **row.kw))
+        cases.append(ok(row.name, row.input, models.pyramid_output(program, list(joined)),
+                        **row.kw))
     return cases
