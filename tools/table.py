@@ -34,3 +34,17 @@ def render(header: Sequence, rows: Sequence[Sequence], right: Collection[int] = 
         else:
             out.append(gap.join(fit(line)).rstrip())
     return "\n".join(out) + "\n"
+
+
+def run_note() -> str:
+    """When and where a run was made, for a results file: the UTC time, the
+    cores and the load average at that moment."""
+    import datetime
+    import os
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    try:
+        with open("/proc/loadavg") as f:
+            load = " ".join(f.read().split()[:3])
+    except OSError:
+        load = "unknown"
+    return f"{when}, {os.cpu_count()} cores, load average {load}"
