@@ -14,20 +14,15 @@ import argparse
 import os
 import resource
 import signal
-import subprocess
 import sys
-import tempfile
+
+import scratch_run
 
 LIMIT = 4096
 
 # Every interval [1, 2] joins the seed [0, 2]: an answer of about 60 kB.
 N = 10000
 INPUT = (f"{N}\n" + "1 2\n" * (N - 1) + "0 2\n").encode()
-
-
-def limit_file_size() -> None:
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (LIMIT, LIMIT))
 
 
 def main() -> int:
@@ -38,23 +33,19 @@ def main() -> int:
     binary = os.path.join(os.path.abspath(args.bin_dir), args.program)
 
     problems = []
-    with tempfile.TemporaryDirectory(prefix="partial-write-") as scratch:
-        with open(os.path.join(scratch, "pyramid.in"), "wb") as f:
-            f.write(INPUT)
-        done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              preexec_fn=limit_file_size, timeout=60)
-        err = done.stderr.decode("utf-8", "replace")
-        prefix = f"{args.program}: pyramid.out: "
-        if done.returncode != 1:
-            problems.append(f"exit status {done.returncode}, expected 1")
-        if done.stdout:
-            problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
-        if not err.startswith(prefix) or err.count("\n") != 1 or not err.endswith("\n"):
-            problems.append(f"stderr is not one line starting {prefix!r}: {err[:300]!r}")
-        size = os.path.getsize(os.path.join(scratch, "pyramid.out"))
-        if size != 0:
-            problems.append(f"pyramid.out holds {size} bytes, expected none")
+    done = scratch_run.run(binary, {"pyramid.in": INPUT}, "pyramid.out", timeout=60,
+                           limits={resource.RLIMIT_FSIZE: LIMIT},
+                           preexec=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+    err = done.stderr.decode("utf-8", "replace")
+    prefix = f"{args.program}: pyramid.out: "
+    if done.status != 1:
+        problems.append(f"exit status {done.status}, expected 1")
+    if done.stdout:
+        problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
+    if not err.startswith(prefix) or err.count("\n") != 1 or not err.endswith("\n"):
+        problems.append(f"stderr is not one line starting {prefix!r}: {err[:300]!r}")
+    if done.output != b"":
+        problems.append(f"pyramid.out holds {done.output!r:.100}, expected an empty file")
 
     for p in problems:
         print(f"FAIL {args.program}: {p}")

@@ -16,9 +16,9 @@ import argparse
 import itertools
 import os
 import random
-import subprocess
 import sys
-import tempfile
+
+import scratch_run
 
 # The reading of the first line and the brute-force answers are the project's
 # model of prefix_solver (tools/models.py, on PYTHONPATH under ctest).
@@ -51,24 +51,15 @@ def main() -> int:
     binary = os.path.join(os.path.abspath(args.bin_dir), "prefix_solver")
 
     failed = total = 0
-    with tempfile.TemporaryDirectory(prefix="prefix-") as scratch:
-        in_path = os.path.join(scratch, "army.in")
-        out_path = os.path.join(scratch, "army.out")
-        for data in inputs():
-            total += 1
-            with open(in_path, "wb") as f:
-                f.write(data)
-            done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            with open(out_path, "rb") as f:
-                got = f.read()
-            expect = expected_outcome(data).output
-            if done.returncode != 0 or done.stdout or done.stderr or got != expect:
-                failed += 1
-                if failed <= 10:
-                    print(f"FAIL input {data!r}: exit {done.returncode}, "
-                          f"stdout {done.stdout!r}, stderr {done.stderr!r}")
-                    print(f"     got {got!r}, expected {expect!r}")
+    for data in inputs():
+        total += 1
+        done = scratch_run.run(binary, {"army.in": data}, "army.out")
+        expect = expected_outcome(data).output
+        if done.status != 0 or done.stdout or done.stderr or done.output != expect:
+            failed += 1
+            if failed <= 10:
+                print(f"FAIL input {data!r}: {done.describe()}")
+                print(f"     got {done.output!r}, expected {expect!r}")
     print(f"{total - failed} of {total} inputs agree with the brute force")
     return 1 if failed or total == 0 else 0
 
