@@ -230,8 +230,8 @@ std::map<pid_t, process_stat> run_processes() {
     return run;
 }
 
-// In the child, before exec: stop at the trapped calls for the tracer.
-bool install_filter(const settings& s) {
+// The seccomp filter that stops the trapped calls for the tracer.
+std::vector<sock_filter> make_filter(const settings& s) {
     std::vector<std::pair<long, std::uint16_t>> traps;
     if (s.trace_memory) {
         traps.push_back({SYS_mmap, allocation_call});
@@ -248,19 +248,23 @@ bool install_filter(const settings& s) {
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE | what));
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return filter;
+}
+
+// In the child, before exec.
+bool install_filter(const sock_fprog& program) {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-void set_limit(int resource, unsigned long long value) {
-    rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+void set_limit(int resource, unsigned long long value, unsigned long long hard) {
+    rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(hard)};
     setrlimit(resource, &limit);
 }
 
-[[noreturn]] void child(const settings& s, const sigset_t& mask) {
-    // Everything the child needs is prepared before the fork: nothing here
-    // allocates.
+[[noreturn]] void child(const settings& s, const sigset_t& mask, const sock_fprog& filter) {
+    // Nothing here allocates but the messages (to the command's stderr): from
+    // the limits on, an allocation could fail.
     const int in = open(s.in.c_str(), O_RDONLY);
     const int out = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -274,10 +278,16 @@ void set_limit(int resource, unsigned long long value) {
     }
     // Its own process group: a kill(0, ...) of the command stays in the run.
     setpgid(0, 0);
-    if (s.memory_limit != 0) set_limit(RLIMIT_AS, s.memory_limit);
-    if (s.output_limit != 0) set_limit(RLIMIT_FSIZE, s.output_limit);
-    // A per-process backstop, should the sampling ever fall behind.
-    if (s.cpu_limit > 0) set_limit(RLIMIT_CPU, static_cast<unsigned long long>(s.cpu_limit) + 2);
+    // Should the launcher die (outside a PID namespace), the command dies too.
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (s.memory_limit != 0) set_limit(RLIMIT_AS, s.memory_limit, s.memory_limit);
+    if (s.output_limit != 0) set_limit(RLIMIT_FSIZE, s.output_limit, s.output_limit);
+    // A per-process backstop, should the sampling ever fall behind: SIGXCPU
+    // (then SIGKILL a second later).
+    if (s.cpu_limit > 0) {
+        const auto backstop = static_cast<unsigned long long>(s.cpu_limit) + 2;
+        set_limit(RLIMIT_CPU, backstop, backstop + 1);
+    }
     signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (s.trace_memory || s.huge_pages) {
@@ -285,7 +295,7 @@ void set_limit(int resource, unsigned long long value) {
         // call would fail); a second stop tells it the filter is missing.
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) {
             raise(SIGSTOP);
-            if (!install_filter(s)) raise(SIGSTOP);
+            if (!install_filter(filter)) raise(SIGSTOP);
         }
     }
     execv(s.command[0], s.command.data());
@@ -305,13 +315,15 @@ public:
         if (getpid() != 1) prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
         tick_ns_ = 1000000000LL / sysconf(_SC_CLK_TCK);
         page_kib_ = sysconf(_SC_PAGESIZE) / 1024;
+        std::vector<sock_filter> filter = make_filter(s_);
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         start_ = now_ns();
         main_ = fork();
         if (main_ < 0) {
             std::perror("launch: fork");
             return 2;
         }
-        if (main_ == 0) child(s_, old);
+        if (main_ == 0) child(s_, old, program);
         long long next_sample = start_;
         while (!main_done_) {
             reap();
