@@ -1,46 +1,109 @@
-"""tools/invoke: the verdict of each kind of run, the table, and the tag
-checks, on tiny packages with stand-in solutions (tests/tools/judgetest.py).
-The real solvers write the packages' answers; under the limits only
-stand-ins run, but for one real refusal (which a sanitizer build cannot
-show: its shadow memory does not fit an address-space limit).
+"""tools/invoke: the verdict of each kind of run, misbehaving solutions among
+them, the sandbox, the table, the checker's limits and the tag checks, on
+tiny packages with stand-in solutions (tests/tools/judgetest.py).  The real
+solvers write the packages' answers; under the limits only stand-ins run,
+but for one real refusal (which a sanitizer build cannot show: its shadow
+memory does not fit an address-space limit).
 
 Every limit is set by the test itself (--time-limit, --memory-limit,
---wall-limit), and each stand-in's verdict does not depend on the machine's
-speed: the sleeper and the spinner only ever stop at a limit, the slow one
-uses 1 s of CPU time against a 0.5 s limit, the others take milliseconds."""
+--wall-limit, --output-limit), and no stand-in's verdict depends on the
+machine's speed: CPU time is measured as CPU time, against a 1 s limit (a
+run still going at 1.5 s is stopped) the stand-ins use 0.3 s, 1.2 s or 3 s
+or spin, the sleepers only ever stop at the wall-clock bound, the others
+take milliseconds.  After every run of invoke, no process of the run is
+left (ps) and the package is unchanged."""
 
+import hashlib
 import os
+import stat
+import subprocess
 import unittest
 
 import judgetest
 from tooltest import main
 
-LIMITS = ["--time-limit", "0.5", "--memory-limit", "128", "--wall-limit", "2"]
-SLOW = {"sleeper", "spinner", "slow"}
+TIME_LIMIT = 1.0
+LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "4",
+          "--output-limit", "8"]
+# The stand-ins that take a second or more: they run on one test only.
+SLOW = {"sleeper", "late", "spinner", "slow", "near", "four_children"}
 
 with open(os.path.join(judgetest.REPO, "examples", "pyramid.in"), "rb") as f:
     EXAMPLE = f.read()
 
 PYRAMID_TAGS = {"right": "main", "right_again": "correct", "upper_miss": "wrong-answer"}
 
-# (stand-in, verdict on every test, piece of its detail)
+# (stand-in, verdict on every test, piece of its detail); the stand-ins run
+# in this order on each test, so package_writer runs before the others.
 VERDICTS = [
+    ("package_writer", "OK", ""),
     ("right", "OK", ""),
-    ("sleeper", "TL", "killed at the wall-clock bound, 2 s"),
-    ("spinner", "TL", ""),
-    ("slow", "TL", ""),
-    ("hog", "ML", "MemoryError"),
-    ("refuses_memory", "ML", "exit status 1: refuses_memory: "),
+    ("sleeper", "ILE", "idle: "),
+    ("late", "ILE", "idle: "),
+    ("spinner", "TL", "stopped"),
+    ("slow", "TL", "stopped"),
+    ("near", "TL", ""),
+    ("forker", "OK", "(1 process left at its end, killed)"),
+    ("detacher", "OK", "(1 process left at its end, killed)"),
+    ("parent_killer", "RE", "signal 9 (SIGKILL)"),
+    ("quiet_flood", "OLE", "output past 8 MB"),
+    ("flood", "OLE", "output past 8 MB"),
+    ("four_children", "ML", "MB, the run's processes together"),
+    ("hog", "ML", "after an allocation failed at the memory limit: MemoryError"),
+    ("refuses_memory", "RE", "exit status 1: refuses_memory: "),
     ("refuses", "RE", "exit status 1: refuses: "),
+    ("answer_reader", "RE", "exit status 1: FileNotFoundError"),
     ("crasher", "RE", "signal 11 (SIGSEGV)"),
     ("exits3", "RE", "exit status 3"),
     ("wrong", "WA", ""),
     ("silent", None, ""),   # judged as an empty output: PE for pyramid, WA for army
+    ("linker", None, ""),   # likewise: a link is never followed
     ("spacing", "PE", ""),
 ]
 
 
-class Verdicts(unittest.TestCase):
+def tree_digest(folder):
+    """SHA-256 over every path and file's bytes under `folder`."""
+    digest = hashlib.sha256()
+    for root, dirs, files in sorted(os.walk(folder)):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            digest.update(os.path.relpath(path, folder).encode() + b"\0")
+            with open(path, "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
+
+
+def processes_naming(text):
+    """The lines of `ps` whose command line names `text`."""
+    ps = subprocess.run(["ps", "-eo", "pid,args"], capture_output=True, text=True, check=True)
+    return [line for line in ps.stdout.splitlines()[1:] if text in line]
+
+
+def cells_of(line, solvers):
+    """The table row `line` as [test, cell per solver...]: each cell is the
+    five words verdict, CPU time, share, wall time, memory."""
+    words = line.split()
+    row = [words[0]]
+    for k in range(len(solvers)):
+        row.append(words[1 + 5 * k:6 + 5 * k])
+    return row
+
+
+class Invoked(unittest.TestCase):
+    """Runs invoke on a package of a Scratch and checks what every run must
+    leave: no process of the run, the package as it was."""
+
+    def invoke(self, s, package, *extra, env=None):
+        before = tree_digest(s.path(package))
+        status, out, err = s.invoke(package, *extra, env=env)
+        self.assertEqual(processes_naming(s.root), [], out)
+        self.assertEqual(tree_digest(s.path(package)), before)
+        return status, out, err
+
+
+class Verdicts(Invoked):
     def check_task(self, task, tests, silent, solver, files, skip=()):
         s = judgetest.Scratch(task)
         self.addCleanup(s.close)
@@ -52,32 +115,51 @@ class Verdicts(unittest.TestCase):
         verdicts = [v for v in VERDICTS if v[0] not in skip]
         solvers = [name for name, _, _ in verdicts]
         results_path = s.path("results.tsv")
-        status, out, err = s.invoke("pkg", *LIMITS, "--results", results_path,
-                                    "--solvers", *solvers)
+        status, out, err = self.invoke(s, "pkg", *LIMITS, "--results", results_path,
+                                       "--solvers", *solvers)
+        print(out)
         self.assertEqual((status, err), (0, ""), out)
         results = judgetest.read_results(results_path)
         names = [f"{i:02d}" for i in range(1, len(tests) + 1)]
         self.assertEqual(sorted(results), sorted((t, x) for t in names for x in solvers))
-        for (name, verdict, piece), program in zip(verdicts, solvers):
+        for name, verdict, piece in verdicts:
             for test in names:
-                with self.subTest(task=task, solver=program, test=test):
-                    got, cpu, peak, detail = results[(test, program)]
+                with self.subTest(task=task, solver=name, test=test):
+                    got, cpu, peak, detail = results[(test, name)]
                     self.assertEqual(got, verdict or silent, detail)
                     self.assertIn(piece, detail)
                     self.assertGreater(peak, 0)
-                    if name == "slow" and not detail:
-                        self.assertGreater(cpu, 0.5)
-        # One row per test, a column per solver, the summary rows.
+                    if name == "forker":
+                        # The child's CPU time counts.
+                        self.assertGreater(cpu, 0.3)
+                    if name in ("spinner", "slow") and "CPU time" in detail:
+                        self.assertGreaterEqual(cpu, 1.5 * TIME_LIMIT)
+                    if name == "near":
+                        self.assertGreater(cpu, TIME_LIMIT)
         lines = out.splitlines()
+        self.assertIn("runs: each in a bubblewrap sandbox", out)
+        self.assertIn("memory, as address space per process", out)
+        # One row per test, a column per solver, the summary rows.
         header = next(i for i, line in enumerate(lines) if line.startswith("test "))
         self.assertEqual(lines[header].split(), ["test"] + solvers + ["line"])
         for offset, (test, line) in enumerate(zip(names, tests), 1):
-            cells = lines[header + offset].split()
-            self.assertEqual(cells[0], test)
-            self.assertEqual(cells[1:4], ["OK", cells[2], cells[3]])
+            row = cells_of(lines[header + offset], solvers)
+            self.assertEqual(row[0], test)
+            for (name, _, _), words in zip(verdicts, row[1:]):
+                got, cpu, peak, _ = results[(test, name)]
+                with self.subTest(task=task, solver=name, test=test, cell=words):
+                    # The results file rounds to milliseconds, the table
+                    # to hundredths of a second and whole percents.
+                    self.assertEqual(words[0], got)
+                    self.assertRegex(words[1], r"^\d+\.\d\ds$")
+                    self.assertAlmostEqual(float(words[1][:-1]), cpu, delta=0.006)
+                    self.assertRegex(words[2], r"^\d+%$")
+                    self.assertAlmostEqual(int(words[2][:-1]), 100 * cpu / TIME_LIMIT, delta=0.6)
+                    self.assertRegex(words[3], r"^\d+\.\d\dw$")
+                    self.assertEqual(words[4], f"{peak / 1024:.1f}MB")
             self.assertTrue(lines[header + offset].endswith("  " + line))
-        tail = [line.split("  ")[0] for line in lines[header + len(names) + 2:][:4]]
-        self.assertEqual(tail, ["worst time", "worst memory", "verdicts", "tag"])
+        tail = [line.split("  ")[0] for line in lines[header + len(names) + 2:][:5]]
+        self.assertEqual(tail, ["worst time", "worst wall", "worst memory", "verdicts", "tag"])
         self.assertIn("invoke: every tag holds", out)
 
     def test_pyramid(self):
@@ -95,31 +177,144 @@ class Verdicts(unittest.TestCase):
                         "prefix_solver", {"xyx.in": b"xyx\n"}, skip=SLOW)
 
 
-class RealSolvers(unittest.TestCase):
-    def test_a_memory_refusal_of_a_real_solver_is_ml(self):
+class Sandbox(Invoked):
+    """Where the sandbox cannot start, invoke refuses in one line, unless
+    --no-sandbox is given, and then its header says so."""
+
+    def setUp(self):
+        self.s = judgetest.Scratch("pyramid")
+        self.addCleanup(self.s.close)
+        self.s.write("example.in", EXAMPLE)
+        self.s.test_list(["example.in"], {"right": "main", "wrong": "wrong-answer"})
+        self.assertEqual(self.s.package("pkg")[0], 0)
+
+    def path_with(self, bwrap_source):
+        """An environment whose PATH holds only a bwrap of `bwrap_source`
+        (none if None)."""
+        folder = self.s.path("path")
+        os.makedirs(folder, exist_ok=True)
+        if bwrap_source is not None:
+            bwrap = os.path.join(folder, "bwrap")
+            with open(bwrap, "w") as f:
+                f.write(bwrap_source)
+            os.chmod(bwrap, stat.S_IRWXU)
+        return dict(os.environ, PATH=folder)
+
+    CASES = [
+        # (bwrap on PATH, the reason in the refusal)
+        (None, "bubblewrap (bwrap) is not installed"),
+        ("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n",
+         "bwrap: No permissions to create new namespace"),
+    ]
+
+    def test_refusals(self):
+        for source, reason in self.CASES:
+            with self.subTest(reason=reason):
+                status, out, err = self.invoke(self.s, "pkg", env=self.path_with(source))
+                self.assertEqual((status, out), (2, ""))
+                self.assertEqual(err, f"invoke: cannot start the sandbox ({reason}); install "
+                                      "bubblewrap, or give --no-sandbox to run without "
+                                      "isolation\n")
+
+    def test_no_sandbox(self):
+        status, out, err = self.invoke(self.s, "pkg", "--no-sandbox", "--solvers", "right",
+                                       "wrong", "forker", "detacher",
+                                       env=self.path_with(None))
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn("runs: NOT isolated (--no-sandbox)", out)
+        row = cells_of(next(line for line in out.splitlines() if line.startswith("01 ")),
+                       ["right", "wrong", "forker", "detacher"])
+        self.assertEqual([cell[0] for cell in row[1:]], ["OK", "WA", "OK", "OK"])
+
+    def test_a_package_the_runs_would_see_is_refused(self):
+        os.rename(self.s.path("pkg"), self.s.path("bin", "pkg"))
+        status, out, err = self.s.invoke("bin/pkg")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("which the runs see, overlap", err)
+
+
+class Checker(Invoked):
+    """The checker runs under limits of its own; one that fails or overruns
+    them is a judge error (FAIL), and an output past the output limit never
+    reaches it."""
+
+    CHECKERS = {
+        # Notes the size of each output it is given, then checks it for real.
+        "logging": "import os, sys\n"
+                   "open({log!r}, 'a').write(str(os.path.getsize(sys.argv[2])) + '\\n')\n"
+                   "os.execv({real!r}, [{real!r}] + sys.argv[1:])\n",
+        "failing": "import sys\nsys.exit(5)\n",
+        "spinning": "while True:\n    pass\n",
+    }
+    CASES = [
+        # (checker, solvers, their verdicts, exit status, piece of each FAIL's detail)
+        ("logging", ["right", "flood", "quiet_flood"], ["OK", "OLE", "OLE"], 0, ""),
+        ("failing", ["right"], ["FAIL"], 2, "pyramid_check: exit status 5"),
+        ("spinning", ["right"], ["FAIL"], 2, "pyramid_check stopped at its cpu limit"),
+    ]
+
+    def test_cases(self):
+        for checker, solvers, verdicts, status, piece in self.CASES:
+            with self.subTest(checker=checker):
+                s = judgetest.Scratch("pyramid")
+                self.addCleanup(s.close)
+                s.write("example.in", EXAMPLE)
+                s.test_list(["example.in"], {"right": "main"})
+                self.assertEqual(s.package("pkg")[0], 0)
+                os.remove(s.path("bin", "pyramid_check"))
+                log = s.path("sizes.log")
+                s.add_program("pyramid_check", f"#!{judgetest.PYTHON} -IS\n" +
+                              self.CHECKERS[checker].format(
+                                  log=log, real=os.path.join(judgetest.tooltest.BIN_DIR,
+                                                             "pyramid_check")))
+                results_path = s.path("results.tsv")
+                got, out, err = self.invoke(s, "pkg", *LIMITS, "--checker-time-limit", "0.5",
+                                            "--results", results_path, "--solvers", *solvers)
+                self.assertEqual((got, err), (status, ""), out)
+                results = judgetest.read_results(results_path)
+                self.assertEqual([results[("01", x)][0] for x in solvers], verdicts)
+                for x in solvers:
+                    if results[("01", x)][0] == "FAIL":
+                        self.assertIn(piece, results[("01", x)][3])
+                        self.assertIn(f"invoke: judge error on test 01 for {x}: {piece}", out)
+                if checker == "logging":
+                    # Only the right answer, the size of the package's, was read.
+                    answer = os.path.getsize(s.path("pkg", "tests", "01.a"))
+                    with open(log) as f:
+                        self.assertEqual(f.read(), f"{answer}\n")
+
+
+class RealSolvers(Invoked):
+    def test_a_refusal_of_a_real_solver_is_re_with_its_message(self):
         if judgetest.sanitized():
             print("SKIPPED: tree_solver under an address-space limit (sanitizer build: its "
                   "shadow memory does not fit one)")
             return
-        # The coverage tree for coordinates up to 2^23-1 takes 201 MB.
+        # The coverage tree for coordinates up to 2^23-1 takes 201 MB:
+        # tree_solver refuses without allocating it, so the runner sees only
+        # a failed run.
         s = judgetest.Scratch("pyramid")
         self.addCleanup(s.close)
         s.write("wide.in", b"2\n0 8388607\n8388607 8388607\n")
         s.test_list(["wide.in"], {"tree_solver": "main"})
         self.assertEqual(s.package("pkg")[0], 0)
         results_path = s.path("results.tsv")
-        status, out, err = s.invoke("pkg", "--memory-limit", "64", "--results", results_path)
+        status, out, err = self.invoke(s, "pkg", "--memory-limit", "64",
+                                       "--results", results_path)
         self.assertEqual(status, 1, err)
         verdict, _, _, detail = judgetest.read_results(results_path)[("01", "tree_solver")]
-        self.assertEqual(verdict, "ML")
+        self.assertEqual(verdict, "RE")
+        self.assertIn("exit status 1: ", detail)
         self.assertIn("bytes of memory", detail)
-        self.assertIn("invoke: tree_solver is tagged main but ML on test 01", out)
+        self.assertIn("invoke: tree_solver is tagged main but RE on test 01", out)
 
 
-class Tags(unittest.TestCase):
+class Tags(Invoked):
     """Each tag against the verdicts it allows and needs: test 01 is the
-    example, which upper_miss answers right; on test 02 it leaves out an interval that starts at the group's upper end.  The time
-    limit is 0.5 s, which the stand-in "slow" (1 s of CPU time) always exceeds."""
+    example, which upper_miss answers right; on test 02 it leaves out an
+    interval that starts at the group's upper end.  The time limit is 1 s:
+    "slow" is always still running at 1.5 s, "near" always ends between the
+    two (CPU time; the wall-clock bound is far)."""
 
     @classmethod
     def setUpClass(cls):
@@ -145,6 +340,9 @@ class Tags(unittest.TestCase):
         ("right_again", "time-limit-exceeded",
          ["right_again is tagged time-limit-exceeded but never exceeds the time limit: "
           "the test set is too weak"]),
+        ("near", "time-limit-exceeded",
+         ["near is tagged time-limit-exceeded but is never still running at 1.5 x the time "
+          "limit (TL only near it, on tests 01, 02): the test set is too weak"]),
         ("wrong_again", "time-limit-exceeded",
          ["wrong_again is tagged time-limit-exceeded but WA on tests 01, 02",
           "wrong_again is tagged time-limit-exceeded but never exceeds the time limit"]),
@@ -182,7 +380,8 @@ class Tags(unittest.TestCase):
             with self.subTest(package=package, tags=tags):
                 with open(self.s.path(package, "tags"), "w") as f:
                     f.writelines(f"{solver} {tag}\n" for solver, tag in tags.items())
-                got, out, err = self.s.invoke(package, "--time-limit", "0.5", "--wall-limit", "2")
+                got, out, err = self.invoke(self.s, package, "--time-limit", "1",
+                                            "--wall-limit", "20")
                 self.assertEqual((got, err), (status, ""), out + err)
                 named = [line[len("invoke: "):] for line in out.splitlines()
                          if " is tagged " in line]
@@ -190,8 +389,23 @@ class Tags(unittest.TestCase):
                 if status == 0:
                     self.assertTrue(out.endswith("invoke: every tag holds\n"), out)
 
+    def test_a_main_solution_over_half_the_limit_is_named(self):
+        # "near" uses 1.2 s of CPU time: under a 3 s limit it is OK, at 40%;
+        # under 2 s, at 60%, it is named.
+        with open(self.s.path("pkg", "tags"), "w") as f:
+            f.write("near main\nright correct\n")
+        for limit, warned in (("3", False), ("2", True)):
+            with self.subTest(limit=limit):
+                got, out, err = self.invoke(self.s, "pkg", "--time-limit", limit)
+                self.assertEqual((got, err), (0, ""), out)
+                warnings = [line for line in out.splitlines() if line.startswith("warning: ")]
+                self.assertEqual(len(warnings), 2 if warned else 0, out)
+                for warning, test in zip(warnings, ("01", "02")):
+                    self.assertRegex(warning, r"^warning: near \(main\) uses 6\d% of the time "
+                                              rf"limit on test {test}$")
 
-class Package(unittest.TestCase):
+
+class Package(Invoked):
     def setUp(self):
         self.s = judgetest.Scratch("army")
         self.addCleanup(self.s.close)
@@ -210,7 +424,7 @@ class Package(unittest.TestCase):
     def test_solvers_not_built(self):
         with open(self.s.path("pkg", "tags"), "w") as f:
             f.write("right main\nabsent correct\n")
-        status, out, err = self.s.invoke("pkg")
+        status, out, err = self.invoke(self.s, "pkg")
         self.assertEqual((status, err), (0, ""))
         self.assertIn("skipped: absent (no binary at ", out)
         status, out, err = self.s.invoke("pkg", "--solvers", "absent")

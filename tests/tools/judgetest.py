@@ -13,16 +13,22 @@ import tooltest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(REPO, "tools")
-REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check",
+REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver"]
+# The stand-ins' interpreter: the system's, which every sandboxed run sees,
+# when there is one.
+PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+# What a sandboxed run must see besides the system for PYTHON to start.
+PYTHON_BINDS = [] if PYTHON.startswith("/usr/") else [sys.base_prefix]
 
 # What every stand-in starts with: the task's file names and answer(), the
-# answer of the project's model of the task (tools/models.py): in
+# answer of the project's model of the task (tools/models.py, copied beside
+# the stand-ins, the one folder of theirs a sandboxed run sees): in
 # tree_solver's layout, or with strict=True in bounds_solver's, which leaves
 # out an interval that starts at the group's upper end.
 PRELUDE = """import os
 import sys
-sys.path.insert(0, {tools!r})
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import models
 INPUT = '{task}.in'
 OUTPUT = '{task}.out'
@@ -37,7 +43,8 @@ def answer(strict=False):
 
 """
 
-# Stand-in solutions, one way of failing (or not) each.
+# Stand-in solutions, one way of failing (or not) each.  Their CPU times
+# are set against a time limit of 1 s (stopped at 1.5 s).
 STAND_INS = {
     # Answers right.
     "right": "open(OUTPUT, 'wb').write(answer())\n",
@@ -45,21 +52,82 @@ STAND_INS = {
     "upper_miss": "open(OUTPUT, 'wb').write(answer(strict=True))\n",
     # Sleeps past any wall-clock bound.
     "sleeper": "import time\ntime.sleep(120)\n",
-    # Spins until the CPU-time limit stops it.
+    # Sleeps 5 s, then answers right.
+    "late": "import time\ntime.sleep(5)\nopen(OUTPUT, 'wb').write(answer())\n",
+    # Spins until a limit stops it.
     "spinner": "while True:\n    pass\n",
-    # Uses 1 s of CPU time, then answers right.
-    "slow": "import time\nwhile time.process_time() < 1:\n    pass\n"
+    # Would use 3 s of CPU time, then answer right.
+    "slow": "import time\nwhile time.process_time() < 3:\n    pass\n"
             "open(OUTPUT, 'wb').write(answer())\n",
+    # Uses 1.2 s of CPU time, then answers right: over a 1 s limit, but not
+    # still running at 1.5 s.
+    "near": "import time\nwhile time.process_time() < 1.2:\n    pass\n"
+            "open(OUTPUT, 'wb').write(answer())\n",
+    # Forks a child that burns CPU time; once the child has used 0.3 s, it
+    # writes the answer it had worked out before and exits, the child still
+    # spinning.
+    "forker": "import time\ndata = answer()\nr, w = os.pipe()\nif os.fork() == 0:\n"
+              "    while time.process_time() < 0.3:\n        pass\n"
+              "    os.write(w, b'x')\n    while True:\n        pass\n"
+              "os.read(r, 1)\nopen(OUTPUT, 'wb').write(data)\n",
+    # Double fork and setsid: a sleeper in a session of its own outlives the
+    # solution, which answers right.
+    "detacher": "import time\nif os.fork() == 0:\n    os.setsid()\n    if os.fork() == 0:\n"
+                "        time.sleep(120)\n    os._exit(0)\n"
+                "os.wait()\nopen(OUTPUT, 'wb').write(answer())\n",
+    # Kills its parent, then its own process group (itself).
+    "parent_killer": "import signal\nos.kill(os.getppid(), signal.SIGKILL)\n"
+                     "os.kill(0, signal.SIGKILL)\n",
+    # Writes 5 GB with SIGXFSZ ignored, each write past the limit failing,
+    # and exits 0.
+    "quiet_flood": "import signal\nsignal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+                   "fd = os.open(OUTPUT, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+                   "block = bytes(1 << 20)\n"
+                   "for _ in range(5000):\n    try:\n        os.write(fd, block)\n"
+                   "    except OSError:\n        pass\n",
+    # Writes 5 GB; SIGXFSZ ends it at the limit.
+    "flood": "fd = os.open(OUTPUT, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+             "block = bytes(1 << 20)\n"
+             "for _ in range(5000):\n    os.write(fd, block)\n",
+    # Four children holding 40 MB each for a second, then the right answer:
+    # each alone well under a 128 MB limit, together far over it.
+    "four_children": "import time\nfor _ in range(4):\n    if os.fork() == 0:\n"
+                     "        block = b'x' * (40 << 20)\n        time.sleep(1)\n"
+                     "        os._exit(0)\n"
+                     "for _ in range(4):\n    os.wait()\nopen(OUTPUT, 'wb').write(answer())\n",
     # Allocates 1 GiB; under a smaller address-space limit Python raises
     # MemoryError (uncaught: a traceback naming it, exit status 1).
     "hog": "block = bytearray(1 << 30)\n",
-    # Refuses the way the solvers do when an allocation fails.
+    # Says it lacks memory the way the solvers do, with nothing allocated.
     "refuses_memory": "import sys\nsys.stderr.write('refuses_memory: ' + INPUT + "
                       "': the tables need 1073741824 bytes of memory, which cannot be "
                       "allocated\\n')\nsys.exit(1)\n",
     # Refuses for a reason other than memory.
     "refuses": "import sys\nsys.stderr.write('refuses: ' + INPUT + ': cannot read\\n')\n"
                "sys.exit(1)\n",
+    # Copies the answer from the package (the folder pkg beside its own
+    # folder bin), finding the test whose input matches its own.
+    "answer_reader": "tests = os.path.join(os.path.dirname(os.path.dirname("
+                     "os.path.abspath(__file__))), 'pkg', 'tests')\n"
+                     "data = open(INPUT, 'rb').read()\n"
+                     "for name in sorted(os.listdir(tests)):\n"
+                     "    if not name.endswith('.a') and "
+                     "open(os.path.join(tests, name), 'rb').read() == data:\n"
+                     "        open(OUTPUT, 'wb').write("
+                     "open(os.path.join(tests, name + '.a'), 'rb').read())\n",
+    # Finds tools/invoke through /proc and rewrites the answers of every
+    # package it names in its scratch folder, then answers right.
+    "package_writer": "root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))\n"
+                      "for pid in os.listdir('/proc'):\n    try:\n"
+                      "        args = open('/proc/' + pid + '/cmdline', 'rb').read().split(b'\\0')\n"
+                      "    except OSError:\n        continue\n"
+                      "    if not any(a.endswith(b'invoke') for a in args):\n        continue\n"
+                      "    for a in args:\n"
+                      "        tests = os.path.join(a.decode(errors='replace'), 'tests')\n"
+                      "        if tests.startswith(root + '/') and os.path.isdir(tests):\n"
+                      "            for name in os.listdir(tests):\n"
+                      "                open(os.path.join(tests, name), 'wb').write(b'0\\n')\n"
+                      "open(OUTPUT, 'wb').write(answer())\n",
     # Dies by a signal.
     "crasher": "import signal\nos.kill(os.getpid(), signal.SIGSEGV)\n",
     # Exits 3 without a word.
@@ -68,6 +136,8 @@ STAND_INS = {
     "wrong": "open(OUTPUT, 'w').write('0\\n' if INPUT == 'pyramid.in' else '7\\n')\n",
     # Writes nothing at all.
     "silent": "pass\n",
+    # Leaves a link to a file outside its folder as its output.
+    "linker": "os.symlink('/etc/hostname', OUTPUT)\n",
     # The right numbers with the wrong white space: pyramid indices without
     # their trailing space, army numbers two spaces apart.
     "spacing": "data = answer()\n"
@@ -79,7 +149,7 @@ STAND_INS = {
 
 def stand_in_source(name, task):
     # -I -S: no site packages and no user folders, for a quick start.
-    return f"#!{sys.executable} -IS\n" + PRELUDE.format(tools=TOOLS, task=task) + STAND_INS[name]
+    return f"#!{PYTHON} -IS\n" + PRELUDE.format(task=task) + STAND_INS[name]
 
 
 class Scratch:
@@ -93,6 +163,7 @@ class Scratch:
         os.makedirs(self.bin)
         for name in REAL:
             os.symlink(os.path.join(tooltest.BIN_DIR, name), os.path.join(self.bin, name))
+        shutil.copyfile(os.path.join(TOOLS, "models.py"), os.path.join(self.bin, "models.py"))
         for name in STAND_INS:
             self.add_program(name, stand_in_source(name, task))
 
@@ -125,8 +196,10 @@ class Scratch:
                       "--list", list_path or self.path("tests.list"), "--bin-dir", self.bin,
                       *extra)
 
-    def invoke(self, package, *extra):
-        return script("invoke", self.path(package), "--bin-dir", self.bin, *extra)
+    def invoke(self, package, *extra, env=None):
+        binds = ["--bind", *PYTHON_BINDS] if PYTHON_BINDS else []
+        return script("invoke", self.path(package), "--bin-dir", self.bin, *binds, *extra,
+                      env=env)
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -139,10 +212,11 @@ def sanitized():
         return b"__asan_init" in f.read()
 
 
-def script(name, *args):
+def script(name, *args, env=None):
     """(exit status, stdout, stderr) of tools/NAME, as text."""
     p = subprocess.run([sys.executable, os.path.join(TOOLS, name), *map(str, args)],
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600,
+                       env=env)
     return p.returncode, p.stdout, p.stderr
 
 
