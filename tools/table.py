@@ -6,18 +6,23 @@
 Cells are turned into text with str().  Columns whose index is in `right` are
 aligned right, the others left.  markdown=True draws a Markdown table (pipes
 and a rule under the header) instead of columns split by `gap`; plain rows
-carry no trailing blanks.
+carry no trailing blanks.  A row that is RULE draws dashes under every
+column but the last, to set summary rows apart (plain tables only).
 """
 from typing import Collection, Sequence
+
+RULE = None
 
 
 def render(header: Sequence, rows: Sequence[Sequence], right: Collection[int] = (),
            markdown: bool = False, gap: str = "  ") -> str:
-    lines = [[str(cell) for cell in header]] + [[str(cell) for cell in row] for row in rows]
-    columns = max(len(line) for line in lines)
-    for line in lines:
+    lines = [[str(cell) for cell in header]] + \
+        [RULE if row is RULE else [str(cell) for cell in row] for row in rows]
+    cells = [line for line in lines if line is not RULE]
+    columns = max(len(line) for line in cells)
+    for line in cells:
         line.extend([""] * (columns - len(line)))
-    widths = [max(len(line[k]) for line in lines) for k in range(columns)]
+    widths = [max(len(line[k]) for line in cells) for k in range(columns)]
     if markdown:
         widths = [max(w, 3) for w in widths]
 
@@ -27,7 +32,9 @@ def render(header: Sequence, rows: Sequence[Sequence], right: Collection[int] = 
 
     out = []
     for i, line in enumerate(lines):
-        if markdown:
+        if line is RULE:
+            out.append(gap.join("-" * w for w in widths[:-1]))
+        elif markdown:
             out.append("| " + " | ".join(fit(line)) + " |")
             if i == 0:
                 out.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
