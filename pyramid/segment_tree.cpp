@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #if defined(HUGE_PAGES) && defined(__linux__)
 #include <sys/mman.h>
@@ -72,6 +74,56 @@ std::uint64_t segment_tree::most_bytes_written(int n, std::uint64_t ranges,
         total += std::min(pages, whole) * page_bytes;
     }
     return total;
+}
+
+std::uint64_t segment_tree::bytes_written_by(const std::vector<std::pair<int, int>>& requests,
+                                             std::uint64_t page_bytes) const {
+    // Per array: its first page, and which of its pages a visit reaches.
+    struct pages {
+        std::uintptr_t start;
+        std::size_t entry;
+        std::uintptr_t first;
+        std::vector<bool> seen;
+        std::uint64_t count;
+    };
+    const auto pages_of = [&](const void* data, std::size_t entry, std::size_t entries) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = start / page_bytes;
+        const std::uintptr_t last = (start + entries * entry - 1) / page_bytes;
+        return pages{start, entry, first, std::vector<bool>(last - first + 1), 0};
+    };
+    pages arrays[] = {pages_of(sum.data(), sizeof(sum[0]), sum.size()),
+                      pages_of(add.data(), sizeof(add[0]), add.size())};
+    const auto visit = [&](std::size_t node) {
+        for (pages& a : arrays) {
+            const std::uintptr_t page = (a.start + node * a.entry) / page_bytes - a.first;
+            if (!a.seen[page]) {
+                a.seen[page] = true;
+                ++a.count;
+            }
+        }
+    };
+    for (const auto& [first, last] : requests) {
+        visit(1);
+        // The request clipped to the tree; 64 bits, as last + 1 may not fit.
+        const std::int64_t qlo = std::max<std::int64_t>(first, 0);
+        const std::int64_t qhi = std::min<std::int64_t>(std::int64_t{last} + 1, size);
+        if (qlo >= qhi) continue;
+        // A node the request overlaps partially holds one of its ends, qlo or
+        // qhi - 1 (both, at times: it is then seen twice); the visit goes on
+        // to both its children.
+        for (std::int64_t span = size; span > 1; span /= 2) {
+            for (const std::int64_t end : {qlo, qhi - 1}) {
+                const std::int64_t lo = end / span * span;
+                if (lo < qlo || lo + span > qhi) {
+                    const std::size_t node = static_cast<std::size_t>(size / span + lo / span);
+                    visit(2 * node);
+                    visit(2 * node + 1);
+                }
+            }
+        }
+    }
+    return (arrays[0].count + arrays[1].count) * page_bytes;
 }
 
 segment_tree::segment_tree(int n, std::size_t requests) : size(0) {

@@ -102,6 +102,14 @@ public:
     // the arrays' whole pages.
     static std::uint64_t most_bytes_written(int n, std::uint64_t ranges,
                                             std::uint64_t page_bytes);
+    // The bytes of sum and add, in whole pages of page_bytes (a power of
+    // two), that update() and get() calls from the root over these requests
+    // can write, counted from the arrays' own addresses: the pages of their
+    // visiting sets.  Each pair (first, last) stands for the request
+    // [first, last + 1), first <= last.  At most most_bytes_written(), and
+    // what the calls write when each request is updated once.
+    std::uint64_t bytes_written_by(const std::vector<std::pair<int, int>>& requests,
+                                   std::uint64_t page_bytes) const;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
     // Requires n <= max_coordinates; throws std::length_error above it.  `requests` is

@@ -341,35 +341,47 @@ int largest_second() {
     return m;
 }
 
-// Refuses a tree for coordinates 0 .. m and `ranges` intervals that cannot
-// fit, and returns what it needs, for the message of a failed allocation.
-// The tree reserves its whole arrays at once, but a page costs memory only
-// once written, and a run over few intervals writes a small part of a large
-// tree.  So the reservation is held against the address-space limit, which
-// counts what is reserved, and the most the run can write against the memory
-// available and the control-group limits, which count what is written: two
-// intervals far apart are answered whatever the tree's size, many intervals
-// over a large tree are refused.
-std::string check_tree_memory(int m, std::size_t ranges) {
+// The tree for coordinates 0 .. m reserves its whole arrays at once, but a
+// page costs memory only once written, and a run over few intervals writes a
+// small part of a large tree.  So the reservation is held against the
+// address-space limit, which counts what is reserved, and what the run can
+// write against the memory available and the control-group limits, which
+// count what is written: two intervals far apart are answered whatever the
+// tree's size, many intervals spread over a large tree are refused.
+
+// Refuses a tree whose reservation exceeds the address-space limit, and
+// returns what it needs, for the message of a failed allocation.
+std::string check_tree_reservation(int m) {
     const std::uint64_t tree_bytes = segment_tree::bytes_for(m + 1);
-    const std::string tree = "the coverage tree for coordinates 0 to " + std::to_string(m);
-    const std::string need = tree + " needs " + std::to_string(tree_bytes) + " bytes of memory";
+    const std::string need = "the coverage tree for coordinates 0 to " + std::to_string(m) +
+                             " needs " + std::to_string(tree_bytes) + " bytes of memory";
     const std::uint64_t reservable = address_space_limit();
     if (reservable != 0 && tree_bytes > reservable) {
         refuse(input_name, need + ", more than the " + std::to_string(reservable) +
                                " bytes of address space available to this process");
     }
-    const std::uint64_t written =
-        segment_tree::most_bytes_written(m + 1, ranges, page_size());
+    return need;
+}
+
+// Refuses a run over `rings` that can write more of `tree` than the memory
+// available and the control-group limits allow.  The bound from the tree's
+// shape and the count of intervals decides at once when it fits; otherwise
+// the pages that the intervals' visits reach are counted.
+void check_tree_writes(const segment_tree& tree, int m) {
     std::uint64_t writable = available_memory();
     const std::uint64_t group = control_group_limit();
     if (group != 0 && (writable == 0 || group < writable)) writable = group;
-    if (writable != 0 && written > writable) {
-        refuse(input_name, tree + " and " + std::to_string(ranges) + " intervals may write " +
+    const std::uint64_t page = page_size();
+    if (writable == 0 || segment_tree::most_bytes_written(m + 1, rings.size(), page) <= writable) {
+        return;
+    }
+    const std::uint64_t written = tree.bytes_written_by(rings, page);
+    if (written > writable) {
+        refuse(input_name, "the coverage tree for coordinates 0 to " + std::to_string(m) +
+                               " and " + std::to_string(rings.size()) + " intervals may write " +
                                std::to_string(written) + " bytes of memory, more than the " +
                                std::to_string(writable) + " bytes available to this process");
     }
-    return need;
 }
 
 // The indices of the intervals of `rings` that join, in the order they join.
@@ -379,7 +391,7 @@ std::vector<int> grow_group() {
     if (rings.empty()) return chosen;
     const int n = static_cast<int>(rings.size());
     const int m = largest_second();
-    const std::string need = check_tree_memory(m, rings.size());
+    const std::string need = check_tree_reservation(m);
 
     std::reverse(rings.begin(), rings.end());
     // At most every interval but the seed joins.  Reserving spares the list
@@ -389,11 +401,14 @@ std::vector<int> grow_group() {
         chosen.reserve(rings.size() - 1);
     } catch (const std::bad_alloc&) {
     }
-    bool built = false;
+    // What is being allocated, for the message when that fails.
+    enum class stage { tree, pages, list } allocating = stage::tree;
     try {
         // One get and at most one update per interval.
         segment_tree tree(m + 1, 2 * rings.size());
-        built = true;
+        allocating = stage::pages;
+        check_tree_writes(tree, m);
+        allocating = stage::list;
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
         for (std::size_t i = 1; i < rings.size(); ++i) {
             const int qlo = rings[i].first;
@@ -404,8 +419,16 @@ std::vector<int> grow_group() {
             }
         }
     } catch (const std::bad_alloc&) {
-        // Only the tree and the list of joining intervals allocate here.
-        if (!built) refuse(input_name, need + ", which cannot be allocated");
+        switch (allocating) {
+            case stage::tree:
+                refuse(input_name, need + ", which cannot be allocated");
+            case stage::pages:
+                refuse(input_name, "counting the pages that the coverage tree for coordinates 0 "
+                                   "to " + std::to_string(m) + " can write needs more memory "
+                                   "than can be allocated");
+            case stage::list:
+                break;
+        }
         refuse(input_name, "the list of the " + std::to_string(chosen.size() + 1) +
                                " intervals that joined needs more than " +
                                std::to_string(sizeof(int) * chosen.size()) +

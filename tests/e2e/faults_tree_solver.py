@@ -23,6 +23,9 @@ TREE_2_29 = 12 * (2**30 + 1)
 # 65536 single coordinates 2^14 apart, up to 2^30 - 2^14: on the deepest
 # levels of the tree each one writes pages of its own, gigabytes in all.
 DENSE = pairs(*(v for k in range(2**16) for v in (k << 14, k << 14)))
+# 50000 copies of one interval over a tree of 2^30 coordinates: one visiting
+# set, however many copies, so the run writes under 1 MB.
+COPIES = pairs(*(5, 2**30 - 7) * 50000)
 
 CASES = [
     # /dev/full reads as endless NUL bytes: the count is not a number.
@@ -78,6 +81,9 @@ CASES = [
            group=Group(64 * GIB, available=GIB)),
     # ... and one that can write only part of a larger tree is answered.
     ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB)),
+    ok("tree larger than a limit, many copies of one interval", COPIES,
+       b"49999\n" + " ".join(str(i) for i in range(49999, 0, -1)).encode() + b" \n",
+       group=Group(GIB)),
     ok("tree within a limit", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n",
        group=Group(GIB)),
     # The address-space limit counts what is reserved: the whole tree.

@@ -299,6 +299,48 @@ TEST(SegmentTree, WritesNoMorePagesThanItsBound) {
     }
 }
 
+// bytes_written_by counts, from the arrays' own addresses, the pages of the
+// nodes that calls over the requests visit: exactly the pages the plain
+// steps visit when each request is updated once, never more when some are
+// only asked by get(), and never more than most_bytes_written.
+TEST(SegmentTree, CountsThePagesItsRequestsVisit) {
+    std::mt19937 rng(31);
+    for (const std::uint64_t page : {16U, 64U, 4096U}) {
+        for (const int n : {1, 2, 9, 100, 5000, 1 << 17}) {
+            segment_tree t(n);
+            plain_tree p(n);
+            std::vector<std::pair<int, int>> requests;
+            for (int r = 0; r < 60; ++r) {
+                auto [qlo, qhi] = random_request(rng, t.size, 3);
+                if (rng() % 2 == 0) qhi = qlo + 1;
+                requests.emplace_back(qlo, qhi - 1);
+                if (r % 2 == 0) {
+                    p.update(1, qlo, qhi, 0, p.size);
+                } else {
+                    p.get(1, qlo, qhi, 0, p.size);
+                }
+            }
+            const auto pages_of = [&](const void* data, std::size_t entry) {
+                std::set<std::uintptr_t> pages;
+                for (const std::size_t k : p.visited) {
+                    pages.insert((reinterpret_cast<std::uintptr_t>(data) + k * entry) / page);
+                }
+                return pages.size();
+            };
+            const std::uint64_t asked =
+                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
+            const std::uint64_t counted = t.bytes_written_by(requests, page);
+            EXPECT_GE(counted, asked) << "page " << page << " n " << n;
+            EXPECT_LE(counted, segment_tree::most_bytes_written(n, requests.size(), page))
+                << "page " << page << " n " << n;
+            for (const auto& [first, last] : requests) p.update(1, first, last + 1, 0, p.size);
+            const std::uint64_t updated =
+                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
+            EXPECT_EQ(counted, updated) << "page " << page << " n " << n;
+        }
+    }
+}
+
 TEST(SegmentTree, FewRangesOverManyCoordinatesWriteLittle) {
     // Two intervals up to 2^29 - 1: a tree of 12.9 GB, of which a few
     // hundred 4 KiB pages can be written.
