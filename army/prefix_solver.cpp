@@ -89,18 +89,18 @@ int main() {
     // Leaves the output empty after a refusal, whatever stage the run had
     // reached: a regular file there is emptied, and a missing one is created.  An
     // output that names the same file as the input is left as it is, and so are
-    // a directory and a device.  Creating the file may run out of memory once it
-    // exists, which changes nothing.
+    // a directory and a device.  Memory that runs out on the way leaves the file
+    // as it stands: emptied, or created before the stream's buffer was refused.
     const auto empty_output = [&]() noexcept -> void {
-        std::error_code error;
-        if (same_file(input_name, output_name)) return;
-        if (std::filesystem::is_regular_file(output_name, error)) {
-            std::filesystem::resize_file(output_name, 0, error);
-        } else if (!std::filesystem::exists(output_name, error) && !error) {
-            try {
+        try {
+            std::error_code error;
+            if (same_file(input_name, output_name)) return;
+            if (std::filesystem::is_regular_file(output_name, error)) {
+                std::filesystem::resize_file(output_name, 0, error);
+            } else if (!std::filesystem::exists(output_name, error) && !error) {
                 std::ofstream created(output_name);
-            } catch (const std::exception&) {
             }
+        } catch (const std::exception&) {
         }
     };
     // ---- end of copied block: empty_output ----

@@ -114,6 +114,7 @@ class Case:
     fail_allocation: Optional[int] = None  # the k-th allocation after main
                                         # starts fails (k from 1)
     most_allocations: Optional[int] = None  # the run makes at most this many
+    unsanitized: Optional[str] = None   # why a sanitizer build does not run it
 
 
 def ok(name: str, input: Content, expect: bytes, **kw) -> Case:

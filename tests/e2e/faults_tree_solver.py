@@ -26,6 +26,9 @@ DENSE = pairs(*(v for k in range(2**16) for v in (k << 14, k << 14)))
 # 50000 copies of one interval over a tree of 2^30 coordinates: one visiting
 # set, however many copies, so the run writes under 1 MB.
 COPIES = pairs(*(5, 2**30 - 7) * 50000)
+# These trees are allocated before the pages they can write are counted.
+HUGE_TREE = ("a sanitizer build marks the shadow of a freed block: gigabytes of writes and "
+             "most of a minute for a tree of tens of gigabytes")
 
 CASES = [
     # /dev/full reads as endless NUL bytes: the count is not a number.
@@ -74,16 +77,17 @@ CASES = [
     # can write more than the limit is refused ...
     *(refuse(f"tree written past a v{version} limit {where}", DENSE,
              f"bytes of memory, more than the {GIB} bytes available",
-             group=Group(GIB, version, level))
+             group=Group(GIB, version, level), unsanitized=HUGE_TREE)
       for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
     refuse("tree written past the memory available", DENSE,
            f"bytes of memory, more than the {GIB} bytes available",
-           group=Group(64 * GIB, available=GIB)),
+           group=Group(64 * GIB, available=GIB), unsanitized=HUGE_TREE),
     # ... and one that can write only part of a larger tree is answered.
-    ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB)),
+    ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB),
+       unsanitized=HUGE_TREE),
     ok("tree larger than a limit, many copies of one interval", COPIES,
        b"49999\n" + " ".join(str(i) for i in range(49999, 0, -1)).encode() + b" \n",
-       group=Group(GIB)),
+       group=Group(GIB), unsanitized=HUGE_TREE),
     ok("tree within a limit", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n",
        group=Group(GIB)),
     # The address-space limit counts what is reserved: the whole tree.

@@ -143,6 +143,8 @@ def skip_reason(binary: str, case: Case) -> str:
     """Why the case cannot run here, or "" when it can."""
     if {resource.RLIMIT_AS, resource.RLIMIT_DATA} & case.limits.keys() and sanitized(binary):
         return "a sanitizer build's shadow memory fits no address-space or data limit"
+    if case.unsanitized and sanitized(binary):
+        return case.unsanitized
     if case.group is not None:
         return group_problem()
     return ""
