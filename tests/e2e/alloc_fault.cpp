@@ -156,8 +156,13 @@ void* calloc(std::size_t count, std::size_t size) {
 void* realloc(void* p, std::size_t bytes) {
     resolve();
     if (from_bootstrap(p) || next_realloc == nullptr) {
+        // The old size is not kept: copy what the static block can hold.
         void* q = malloc(bytes);
-        if (q != nullptr && p != nullptr) std::memcpy(q, p, bytes);
+        if (q != nullptr && from_bootstrap(p)) {
+            const std::size_t held = static_cast<std::size_t>(
+                bootstrap + sizeof bootstrap - static_cast<const char*>(p));
+            std::memcpy(q, p, bytes < held ? bytes : held);
+        }
         return q;
     }
     return fails() ? failed() : next_realloc(p, bytes);
