@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -52,42 +53,63 @@ int main() {
     constexpr char input_name[] = "army.in";
     constexpr char output_name[] = "army.out";
 
-    // Reports why the run stops without an answer.  Callers make sure that
-    // "army.out" is empty by then.
-    const auto refuse = [&](const char* file, const std::string& what) {
-        std::cerr << program_name << ": " << file << ": " << what << '\n';
-        return 1;
-    };
+    // ---- copied block: system_error_text ----
     const auto system_error_text = [](int error) -> std::string {
         return error != 0 ? std::strerror(error) : "unknown error";
     };
+    // ---- end of copied block: system_error_text ----
 
-    // A descriptor 0, 1 or 2 closed at start would be handed out by the
-    // next open, and a message to std::cerr would then land in a file this
-    // program opened.  Each closed one is opened on /dev/null instead.  The
-    // standard library cannot tell a closed descriptor from an open one.
-    const auto hold_standard_descriptors = []() {
+    // ---- copied block: hold_standard_descriptors ----
+    // A descriptor 0, 1 or 2 closed at start would be handed out by the next
+    // open, and a message to stderr would then land in a file this program
+    // opened.  Each closed one is opened on /dev/null instead.  The standard
+    // library cannot tell a closed descriptor from an open one.
+    const auto hold_standard_descriptors = []() -> void {
 #if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
         for (int fd = 0; fd <= 2; ++fd) {
-            // open takes the lowest free descriptor: fd, as those below it
-            // are open.
+            // open takes the lowest free descriptor: fd, as those below it are open.
             if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
                 return;
             }
         }
 #endif
     };
+    // ---- end of copied block: hold_standard_descriptors ----
 
-    // True when both names lead to one file (the same device and inode),
-    // through a symbolic or a hard link.
-    const auto same_file = [](const char* a, const char* b) {
+    // ---- copied block: same_file ----
+    // True when both names lead to one file (the same device and inode), through
+    // a symbolic or a hard link.
+    const auto same_file = [](const char* a, const char* b) -> bool {
         std::error_code error;
         return std::filesystem::equivalent(a, b, error) && !error;
     };
+    // ---- end of copied block: same_file ----
 
+    // ---- copied block: empty_output ----
+    // Leaves the output empty after a refusal, whatever stage the run had
+    // reached: a regular file there is emptied, and a missing one is created.  An
+    // output that names the same file as the input is left as it is, and so are
+    // a directory and a device.  Memory that runs out on the way leaves the file
+    // as it stands: emptied, or created before the stream's buffer was refused.
+    const auto empty_output = [&]() noexcept -> void {
+        try {
+            std::error_code error;
+            if (same_file(input_name, output_name)) return;
+            if (std::filesystem::is_regular_file(output_name, error)) {
+                std::filesystem::resize_file(output_name, 0, error);
+            } else if (!std::filesystem::exists(output_name, error) && !error) {
+                std::ofstream created(output_name);
+            }
+        } catch (const std::exception&) {
+        }
+    };
+    // ---- end of copied block: empty_output ----
+
+    // ---- copied block: memory limits ----
     // The smallest memory limit set on this process's control group or on any
     // group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
-    // memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+    // memory hierarchy (memory.limit_in_bytes); 0 when none is set.  Such a limit
+    // counts the pages a process has written, not what it has reserved.
     // /proc/self/cgroup names the group: "0::/path" for v2, and for v1
     // "N:controllers:/path" with the controllers separated by commas.
     const auto control_group_limit = []() -> std::uint64_t {
@@ -110,8 +132,8 @@ int main() {
             } else {
                 continue;
             }
-            // The group itself, then each group above it up to the root.
-            // "max" (no limit) does not read as a number.
+            // The group itself, then each group above it up to the root.  "max"
+            // (no limit) does not read as a number.
             std::string group = line.substr(second + 1);
             for (;;) {
                 if (!group.empty() && group.back() == '/') group.pop_back();
@@ -127,7 +149,8 @@ int main() {
     };
 
     // The address-space limit, which judges often set instead of a control
-    // group; 0 when none is set.  The standard library has no view of it.
+    // group; 0 when none is set.  It counts what a process has reserved, written
+    // or not.  The standard library has no view of it.
     const auto address_space_limit = []() -> std::uint64_t {
 #if __has_include(<sys/resource.h>)
         rlimit limit{};
@@ -138,10 +161,9 @@ int main() {
         return 0;
     };
 
-    // Bytes of memory this process may use without being refused or killed:
-    // the memory available now, capped by the control-group and
-    // address-space limits.  0 when it cannot be told.
-    const auto usable_memory = [&]() -> std::uint64_t {
+    // The memory available now (MemAvailable, or MemTotal where the system does
+    // not tell it), which pages written take; 0 when it cannot be told.
+    const auto available_memory = []() -> std::uint64_t {
         std::ifstream meminfo("/proc/meminfo");
         std::string key;
         std::uint64_t kib = 0;
@@ -151,19 +173,58 @@ int main() {
             if (key == "MemAvailable:") available = kib * 1024;
             meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
-        std::uint64_t best = available != 0 ? available : total;
+        return available != 0 ? available : total;
+    };
+    // ---- end of copied block: memory limits ----
+
+    // ---- copied block: usable_memory ----
+    // Bytes of memory this process may use without being refused or killed: the
+    // memory available now, capped by the control-group and address-space
+    // limits.  0 when it cannot be told.
+    const auto usable_memory = [&]() -> std::uint64_t {
+        std::uint64_t best = available_memory();
         for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
             if (limit != 0 && (best == 0 || limit < best)) best = limit;
         }
         return best;
     };
+    // ---- end of copied block: usable_memory ----
 
+    // ---- copied block: unsync_standard_streams ----
+    // Unsynchronises the standard streams from C's, so that std::cin and
+    // std::cout buffer on the reopened files' descriptors themselves; false when
+    // memory runs out.  The call destroys the synchronised buffers before it
+    // allocates the new ones, so a failure leaves the standard streams on buffers
+    // that no longer exist: each is detached then (a stream without a buffer
+    // reads and writes nothing, and exit flushes nothing through it), and a
+    // message can only go out through C's stderr.
+    const auto unsync_standard_streams = []() noexcept -> bool {
+        try {
+            std::ios::sync_with_stdio(false);
+            return true;
+        } catch (const std::bad_alloc&) {
+            for (std::ios* stream : {static_cast<std::ios*>(&std::cin),
+                                     static_cast<std::ios*>(&std::cout),
+                                     static_cast<std::ios*>(&std::cerr),
+                                     static_cast<std::ios*>(&std::clog)}) {
+                stream->rdbuf(nullptr);
+            }
+            for (std::wios* stream : {static_cast<std::wios*>(&std::wcin),
+                                      static_cast<std::wios*>(&std::wcout),
+                                      static_cast<std::wios*>(&std::wcerr),
+                                      static_cast<std::wios*>(&std::wclog)}) {
+                stream->rdbuf(nullptr);
+            }
+            return false;
+        }
+    };
+    // ---- end of copied block: unsync_standard_streams ----
+
+    // ---- copied block: prefer_huge_pages ----
     // Asks for transparent huge pages on the whole 2 MiB pages inside a block
-    // that nothing has written yet: the line and the tables are written front
-    // to back once, and a fault per 4 KiB page costs about as much as the
-    // passes themselves.  Only a hint; where the call does not exist, or the
-    // build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
-    const auto prefer_huge_pages = [](const void* block, std::size_t bytes) {
+    // that nothing has written yet.  Only a hint; where the call does not exist,
+    // or the build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
+    const auto prefer_huge_pages = [](const void* block, std::size_t bytes) -> void {
 #if defined(HUGE_PAGES) && defined(__linux__) && defined(MADV_HUGEPAGE)
         constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
         const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
@@ -174,6 +235,16 @@ int main() {
         static_cast<void>(block);
         static_cast<void>(bytes);
 #endif
+    };
+    // ---- end of copied block: prefer_huge_pages ----
+
+    // Reports why the run stops without an answer, after emptying "army.out",
+    // through C's stderr: the standard streams may have been detached
+    // (unsync_standard_streams).
+    const auto refuse = [&](const char* file, const std::string& what) {
+        empty_output();
+        std::fprintf(stderr, "%s: %s: %s\n", program_name, file, what.c_str());
+        return 1;
     };
 
     hold_standard_descriptors();
@@ -197,7 +268,9 @@ int main() {
     if (!out_open) return refuse(output_name, "cannot create: " + system_error_text(out_error));
 
     // Only after both reopens, so the unsynchronised streams wrap the files.
-    std::ios::sync_with_stdio(false);
+    if (!unsync_standard_streams()) {
+        return refuse(input_name, "out of memory for the buffers of the standard streams");
+    }
 
     // The line's length: the tables hold 32-bit positions.
     constexpr std::uint64_t max_length = std::numeric_limits<std::int32_t>::max();
@@ -231,7 +304,10 @@ int main() {
         try {
             // Reserving what a regular file can hold spares the line its
             // regrowth copies (pages never written cost nothing); it is only
-            // an aid, and without it the line still grows.
+            // an aid, and without it the line still grows.  The line and the
+            // tables are written front to back once, and a fault per 4 KiB
+            // page costs about as much as the passes themselves: huge pages
+            // are asked for.
             std::error_code error;
             if (std::filesystem::is_regular_file(input_name, error)) {
                 const std::uintmax_t file_bytes = std::filesystem::file_size(input_name, error);
@@ -362,12 +438,8 @@ int main() {
         if (!written) {
             const int write_error = errno;
             // Bytes still buffered in the stream must not reach the file at
-            // exit, and whatever reached it already is dropped.
+            // exit; whatever reached it already refuse drops.
             std::cout.rdbuf(nullptr);
-            std::error_code truncate_error;
-            if (std::filesystem::is_regular_file(output_name, truncate_error)) {
-                std::filesystem::resize_file(output_name, 0, truncate_error);
-            }
             return refuse(output_name, "cannot write: " + system_error_text(write_error));
         }
     } catch (const std::bad_alloc&) {

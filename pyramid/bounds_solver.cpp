@@ -25,7 +25,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <ios>
 #include <iostream>
 #include <new>
@@ -59,6 +61,7 @@ constexpr char program_name[] = "bounds_solver";
 constexpr char input_name[] = "pyramid.in";
 constexpr char output_name[] = "pyramid.out";
 
+// ---- copied block: refusal ----
 // Why the run stops without an answer; main reports it and exits 1.
 struct refusal {
     const char* file;
@@ -68,30 +71,89 @@ struct refusal {
 [[noreturn]] void refuse(const char* file, std::string what) {
     throw refusal{file, std::move(what)};
 }
+// ---- end of copied block: refusal ----
 
+// ---- copied block: system_error_text ----
 std::string system_error_text(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
 }
+// ---- end of copied block: system_error_text ----
 
+// ---- copied block: hold_standard_descriptors ----
 // A descriptor 0, 1 or 2 closed at start would be handed out by the next
-// open, and a message to std::cerr would then land in a file this program
+// open, and a message to stderr would then land in a file this program
 // opened.  Each closed one is opened on /dev/null instead.  The standard
 // library cannot tell a closed descriptor from an open one.
 void hold_standard_descriptors() {
 #if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
     for (int fd = 0; fd <= 2; ++fd) {
         // open takes the lowest free descriptor: fd, as those below it are open.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
+            return;
+        }
     }
 #endif
 }
+// ---- end of copied block: hold_standard_descriptors ----
 
+// ---- copied block: same_file ----
 // True when both names lead to one file (the same device and inode), through
 // a symbolic or a hard link.
 bool same_file(const char* a, const char* b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
+// ---- end of copied block: same_file ----
+
+// ---- copied block: empty_output ----
+// Leaves the output empty after a refusal, whatever stage the run had
+// reached: a regular file there is emptied, and a missing one is created.  An
+// output that names the same file as the input is left as it is, and so are
+// a directory and a device.  Memory that runs out on the way leaves the file
+// as it stands: emptied, or created before the stream's buffer was refused.
+void empty_output() noexcept {
+    try {
+        std::error_code error;
+        if (same_file(input_name, output_name)) return;
+        if (std::filesystem::is_regular_file(output_name, error)) {
+            std::filesystem::resize_file(output_name, 0, error);
+        } else if (!std::filesystem::exists(output_name, error) && !error) {
+            std::ofstream created(output_name);
+        }
+    } catch (const std::exception&) {
+    }
+}
+// ---- end of copied block: empty_output ----
+
+// ---- copied block: unsync_standard_streams ----
+// Unsynchronises the standard streams from C's, so that std::cin and
+// std::cout buffer on the reopened files' descriptors themselves; false when
+// memory runs out.  The call destroys the synchronised buffers before it
+// allocates the new ones, so a failure leaves the standard streams on buffers
+// that no longer exist: each is detached then (a stream without a buffer
+// reads and writes nothing, and exit flushes nothing through it), and a
+// message can only go out through C's stderr.
+bool unsync_standard_streams() noexcept {
+    try {
+        std::ios::sync_with_stdio(false);
+        return true;
+    } catch (const std::bad_alloc&) {
+        for (std::ios* stream : {static_cast<std::ios*>(&std::cin),
+                                 static_cast<std::ios*>(&std::cout),
+                                 static_cast<std::ios*>(&std::cerr),
+                                 static_cast<std::ios*>(&std::clog)}) {
+            stream->rdbuf(nullptr);
+        }
+        for (std::wios* stream : {static_cast<std::wios*>(&std::wcin),
+                                  static_cast<std::wios*>(&std::wcout),
+                                  static_cast<std::wios*>(&std::wcerr),
+                                  static_cast<std::wios*>(&std::wclog)}) {
+            stream->rdbuf(nullptr);
+        }
+        return false;
+    }
+}
+// ---- end of copied block: unsync_standard_streams ----
 
 // Reads the next value into `slot` only when the extraction succeeds: the
 // library stores INT_MAX or INT_MIN on overflow, but a failed read must leave
@@ -120,22 +182,10 @@ int read_count() {
     return n;
 }
 
-// Leaves "pyramid.out" empty after a failed write, so that no partial answer
-// remains.  The failed stream writes nothing more; a path that is not a
-// regular file (a device) is left alone.
-void empty_output() {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(output_name, error)) {
-        std::filesystem::resize_file(output_name, 0, error);
-    }
-}
-
+// A failed write is refused; main then empties "pyramid.out", so that no
+// partial answer remains (the failed stream writes nothing more).
 void check_output() {
-    if (!std::cout) {
-        const int error = errno;
-        empty_output();
-        refuse(output_name, "cannot write: " + system_error_text(error));
-    }
+    if (!std::cout) refuse(output_name, "cannot write: " + system_error_text(errno));
 }
 
 int run() {
@@ -159,7 +209,9 @@ int run() {
 
     // Both streams are open and untouched: unsynchronised, std::cin and
     // std::cout buffer on the reopened files' descriptors themselves.
-    std::ios::sync_with_stdio(false);
+    if (!unsync_standard_streams()) {
+        refuse(input_name, "out of memory for the buffers of the standard streams");
+    }
     // A read that fails throws, with the system's reason, instead of reading
     // as the end of the file.
     std::cin.exceptions(std::ios::badbit);
@@ -188,12 +240,14 @@ int run() {
     std::cout.flush();
     check_output();
     // Nothing is buffered in stdout itself; closing it reports a failed close.
-    if (std::fclose(stdout) != 0) {
-        const int close_error = errno;
-        empty_output();
-        refuse(output_name, "cannot write: " + system_error_text(close_error));
-    }
+    if (std::fclose(stdout) != 0) refuse(output_name, "cannot write: " + system_error_text(errno));
     return 0;
+}
+
+// Writes the line "bounds_solver: file: what" to stderr, through C's stream:
+// the standard streams may have been detached (unsync_standard_streams).
+void report(const char* file, const std::string& what) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_name, file, what.c_str());
 }
 
 }  // namespace
@@ -203,12 +257,14 @@ int main() {
     try {
         return run();
     } catch (const refusal& r) {
-        std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
+        empty_output();
+        report(r.file, r.what);
     } catch (const std::ios_base::failure& failure) {
-        std::cerr << program_name << ": " << input_name
-                  << ": cannot read the file: " << failure.code().message() << '\n';
+        empty_output();
+        report(input_name, "cannot read the file: " + failure.code().message());
     } catch (const std::bad_alloc&) {
-        std::cerr << program_name << ": " << input_name << ": out of memory\n";
+        empty_output();
+        report(input_name, "out of memory");
     }
     return 1;
 }

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -53,6 +54,7 @@ constexpr char program_name[] = "pairwise_solver";
 constexpr char input_name[] = "pyramid.in";
 constexpr char output_name[] = "pyramid.out";
 
+// ---- copied block: refusal ----
 // Why the run stops without an answer; main reports it and exits 1.
 struct refusal {
     const char* file;
@@ -62,34 +64,65 @@ struct refusal {
 [[noreturn]] void refuse(const char* file, std::string what) {
     throw refusal{file, std::move(what)};
 }
+// ---- end of copied block: refusal ----
 
+// ---- copied block: system_error_text ----
 std::string system_error_text(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
 }
+// ---- end of copied block: system_error_text ----
 
+// ---- copied block: hold_standard_descriptors ----
 // A descriptor 0, 1 or 2 closed at start would be handed out by the next
-// open, and a message to std::cerr would then land in a file this program
+// open, and a message to stderr would then land in a file this program
 // opened.  Each closed one is opened on /dev/null instead.  The standard
 // library cannot tell a closed descriptor from an open one.
 void hold_standard_descriptors() {
 #if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
     for (int fd = 0; fd <= 2; ++fd) {
         // open takes the lowest free descriptor: fd, as those below it are open.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
+            return;
+        }
     }
 #endif
 }
+// ---- end of copied block: hold_standard_descriptors ----
 
+// ---- copied block: same_file ----
 // True when both names lead to one file (the same device and inode), through
 // a symbolic or a hard link.
 bool same_file(const char* a, const char* b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
+// ---- end of copied block: same_file ----
 
+// ---- copied block: empty_output ----
+// Leaves the output empty after a refusal, whatever stage the run had
+// reached: a regular file there is emptied, and a missing one is created.  An
+// output that names the same file as the input is left as it is, and so are
+// a directory and a device.  Memory that runs out on the way leaves the file
+// as it stands: emptied, or created before the stream's buffer was refused.
+void empty_output() noexcept {
+    try {
+        std::error_code error;
+        if (same_file(input_name, output_name)) return;
+        if (std::filesystem::is_regular_file(output_name, error)) {
+            std::filesystem::resize_file(output_name, 0, error);
+        } else if (!std::filesystem::exists(output_name, error) && !error) {
+            std::ofstream created(output_name);
+        }
+    } catch (const std::exception&) {
+    }
+}
+// ---- end of copied block: empty_output ----
+
+// ---- copied block: memory limits ----
 // The smallest memory limit set on this process's control group or on any
 // group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
-// memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+// memory hierarchy (memory.limit_in_bytes); 0 when none is set.  Such a limit
+// counts the pages a process has written, not what it has reserved.
 // /proc/self/cgroup names the group: "0::/path" for v2, and for v1
 // "N:controllers:/path" with the controllers separated by commas.
 std::uint64_t control_group_limit() {
@@ -128,7 +161,8 @@ std::uint64_t control_group_limit() {
 }
 
 // The address-space limit, which judges often set instead of a control
-// group; 0 when none is set.  The standard library has no view of it.
+// group; 0 when none is set.  It counts what a process has reserved, written
+// or not.  The standard library has no view of it.
 std::uint64_t address_space_limit() {
 #if __has_include(<sys/resource.h>)
     rlimit limit{};
@@ -139,10 +173,9 @@ std::uint64_t address_space_limit() {
     return 0;
 }
 
-// Bytes of memory this process may use without being refused or killed: the
-// memory available now, capped by the control-group and address-space
-// limits.  0 when it cannot be told.
-std::uint64_t usable_memory() {
+// The memory available now (MemAvailable, or MemTotal where the system does
+// not tell it), which pages written take; 0 when it cannot be told.
+std::uint64_t available_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     std::uint64_t kib = 0;
@@ -152,12 +185,22 @@ std::uint64_t usable_memory() {
         if (key == "MemAvailable:") available = kib * 1024;
         meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    std::uint64_t best = available != 0 ? available : total;
+    return available != 0 ? available : total;
+}
+// ---- end of copied block: memory limits ----
+
+// ---- copied block: usable_memory ----
+// Bytes of memory this process may use without being refused or killed: the
+// memory available now, capped by the control-group and address-space
+// limits.  0 when it cannot be told.
+std::uint64_t usable_memory() {
+    std::uint64_t best = available_memory();
     for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
         if (limit != 0 && (best == 0 || limit < best)) best = limit;
     }
     return best;
 }
+// ---- end of copied block: usable_memory ----
 
 // Formatted extraction of an unsigned 32-bit value that, unlike the standard
 // one, neither wraps a negative token around nor stores the largest value on
@@ -283,22 +326,18 @@ int main() {
         out << group.size() - 1 << "\n";
         for (std::size_t j = 1; j < group.size(); ++j) out << group[j] + 1 << " ";
         out.close();
-        if (out.fail()) {
-            // No partial answer may stay behind; a device such as /dev/full
-            // is left alone.
-            const int write_error = errno;
-            if (std::filesystem::is_regular_file(output_name, error)) {
-                std::filesystem::resize_file(output_name, 0, error);
-            }
-            refuse(output_name, "cannot write: " + system_error_text(write_error));
-        }
+        // No partial answer may stay behind: the handlers below empty the file.
+        if (out.fail()) refuse(output_name, "cannot write: " + system_error_text(errno));
         return 0;
     } catch (const refusal& r) {
+        empty_output();
         std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
     } catch (const std::ios_base::failure& failure) {
+        empty_output();
         std::cerr << program_name << ": " << input_name
                   << ": cannot read the file: " << failure.code().message() << '\n';
     } catch (const std::bad_alloc&) {
+        empty_output();
         std::cerr << program_name << ": " << input_name << ": out of memory\n";
     }
     return 1;

@@ -1,8 +1,12 @@
 #include "segment_tree.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #if defined(HUGE_PAGES) && defined(__linux__)
 #include <sys/mman.h>
@@ -19,6 +23,7 @@ int span_for(int n) {
 // Array index of a node: node numbers are positive and below 2^31.
 constexpr std::size_t index_of(int node) { return static_cast<std::size_t>(node); }
 
+// ---- copied block: prefer_huge_pages ----
 // Asks for transparent huge pages on the whole 2 MiB pages inside a block
 // that nothing has written yet.  Only a hint; where the call does not exist,
 // or the build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
@@ -34,12 +39,91 @@ void prefer_huge_pages(const void* block, std::size_t bytes) {
     static_cast<void>(bytes);
 #endif
 }
+// ---- end of copied block: prefer_huge_pages ----
 }  // namespace
 
 std::uint64_t segment_tree::bytes_for(int n) {
     if (n > max_coordinates) throw std::length_error("segment_tree: more than 2^30 coordinates");
     const std::uint64_t entries = 2 * static_cast<std::uint64_t>(span_for(n)) + 1;
     return entries * (sizeof(std::int64_t) + sizeof(std::int32_t));
+}
+
+// A call from the root writes only nodes of its request's visiting set,
+// which depends on the range alone: the root, and at each lower level the
+// two children of each of the at most two nodes of the level above that the
+// range overlaps partially (get() visits part of that set, update() all of
+// it).  Two children are adjacent entries, 2k and 2k + 1, and calloc aligns
+// its blocks for std::max_align_t: where that is a multiple of two entries, a
+// pair never straddles a page.  So each array's level d, entries 2^d to
+// 2^(d+1) - 1, has at most two pairs written per range, and never more pages
+// than the level spans.
+std::uint64_t segment_tree::most_bytes_written(int n, std::uint64_t ranges,
+                                               std::uint64_t page_bytes) {
+    static_cast<void>(bytes_for(n));  // refuses n above max_coordinates
+    const std::uint64_t s = static_cast<std::uint64_t>(span_for(n));
+    std::uint64_t total = 0;
+    for (const std::uint64_t entry : {sizeof(std::int64_t), sizeof(std::int32_t)}) {
+        const std::uint64_t pages_per_pair = alignof(std::max_align_t) % (2 * entry) == 0 ? 1 : 2;
+        std::uint64_t pages = 0;
+        for (std::uint64_t level = 1; level <= s; level *= 2) {
+            // A run of level * entry bytes meets at most this many pages.
+            const std::uint64_t spanned = level * entry / page_bytes + 2;
+            pages += std::min(spanned, 2 * pages_per_pair * std::min(ranges, spanned));
+        }
+        const std::uint64_t whole = (2 * s + 1) * entry / page_bytes + 2;
+        total += std::min(pages, whole) * page_bytes;
+    }
+    return total;
+}
+
+std::uint64_t segment_tree::bytes_written_by(const std::vector<std::pair<int, int>>& requests,
+                                             std::uint64_t page_bytes) const {
+    // Per array: its first page, and which of its pages a visit reaches.
+    struct pages {
+        std::uintptr_t start;
+        std::size_t entry;
+        std::uintptr_t first;
+        std::vector<bool> seen;
+        std::uint64_t count;
+    };
+    const auto pages_of = [&](const void* data, std::size_t entry, std::size_t entries) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = start / page_bytes;
+        const std::uintptr_t last = (start + entries * entry - 1) / page_bytes;
+        return pages{start, entry, first, std::vector<bool>(last - first + 1), 0};
+    };
+    pages arrays[] = {pages_of(sum.data(), sizeof(sum[0]), sum.size()),
+                      pages_of(add.data(), sizeof(add[0]), add.size())};
+    const auto visit = [&](std::size_t node) {
+        for (pages& a : arrays) {
+            const std::uintptr_t page = (a.start + node * a.entry) / page_bytes - a.first;
+            if (!a.seen[page]) {
+                a.seen[page] = true;
+                ++a.count;
+            }
+        }
+    };
+    for (const auto& [first, last] : requests) {
+        visit(1);
+        // The request clipped to the tree; 64 bits, as last + 1 may not fit.
+        const std::int64_t qlo = std::max<std::int64_t>(first, 0);
+        const std::int64_t qhi = std::min<std::int64_t>(std::int64_t{last} + 1, size);
+        if (qlo >= qhi) continue;
+        // A node the request overlaps partially holds one of its ends, qlo or
+        // qhi - 1 (both, at times: it is then seen twice); the visit goes on
+        // to both its children.
+        for (std::int64_t span = size; span > 1; span /= 2) {
+            for (const std::int64_t end : {qlo, qhi - 1}) {
+                const std::int64_t lo = end / span * span;
+                if (lo < qlo || lo + span > qhi) {
+                    const std::size_t node = static_cast<std::size_t>(size / span + lo / span);
+                    visit(2 * node);
+                    visit(2 * node + 1);
+                }
+            }
+        }
+    }
+    return (arrays[0].count + arrays[1].count) * page_bytes;
 }
 
 segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
@@ -51,13 +135,12 @@ segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
     sum.resize(entries);
     add.resize(entries);
     // Huge pages only for a tree dense in requests, at most 512 entries (one
-    // 4 KiB page of sums) per request: its runs touch nearly every page anyway
-    // (measured, random intervals: +1.5% and +11% resident memory at 134 and
-    // 168 entries per request, for runs 1.7 and 4 times faster).  A sparse
-    // tree touches a few 4 KiB pages per request, and each would grow to 2 MiB:
-    // +16% to +48% at 1000 to 1700 entries per request, 3 to 60 times the
-    // memory beyond (2000 short intervals over 2^29 coordinates: 9.8 GB
-    // instead of 163 MB, 21 s instead of 1.2 s).
+    // 4 KiB page of sums) per request: its runs touch nearly every page
+    // anyway, and run faster on huge pages for little more resident memory.
+    // A sparse tree touches a few 4 KiB pages per request, and each would
+    // grow to 2 MiB, many times the memory and the time.  bench/run measures
+    // both kinds, with and without the hint (its "sparse" and "random" tree
+    // inputs).
     constexpr std::size_t entries_per_request = 512;
     if (entries / entries_per_request <= requests) {
         prefer_huge_pages(sum.data(), entries * sizeof(std::int64_t));
@@ -75,7 +158,18 @@ segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
 // down, get has returned 1 before), so its recomputed sum is the children's
 // total.
 
+bool segment_tree::is_node(int node, int lo, int hi) const {
+    if (node < 1 || lo < 0 || hi > size || lo >= hi) return false;
+    const int span = hi - lo;
+    // Nodes first..2*first-1 span `span` coordinates each, from 0 upwards.
+    const int first = size / span;
+    return (span & (span - 1)) == 0 && first <= node && node - first < first &&
+           lo == (node - first) * span;
+}
+
 void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
+    assert(qlo < qhi && "a request is non-empty");
+    assert(is_node(node, lo, hi) && "node, lo and hi are a node and its range");
     const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     const bool leaf = hi == lo + 1;
     if (leaf) {
@@ -125,6 +219,8 @@ inline void segment_tree::update_child(int node, int qlo, int qhi, int lo, int h
 }
 
 std::int64_t segment_tree::get(int node, int qlo, int qhi, int lo, int hi) {
+    assert(qlo < qhi && "a request is non-empty");
+    assert(is_node(node, lo, hi) && "node, lo and hi are a node and its range");
     const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     const bool leaf = hi == lo + 1;
     if (leaf) {

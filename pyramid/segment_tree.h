@@ -18,17 +18,17 @@
 // pending adds into leaves and recomputes sums, so it needs a mutable tree.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 // Allocator for arrays that start out all zero and are sized once, from
 // empty: storage comes from calloc, which hands large blocks over as fresh
-// zero pages, and value-initialisation writes nothing.  So the tree's arrays
+// zero pages, and constructing an entry writes nothing.  So the tree's arrays
 // are not zero-filled a second time, and pages no operation reaches are never
 // touched.  Growing a vector again after shrinking it would leave the old
 // values in place instead of zeros, so such a vector is only ever resized from
@@ -50,19 +50,21 @@ struct zeroed_allocator {
     }
     void deallocate(T* p, std::size_t) noexcept { std::free(p); }
 
-    // Value-initialisation: calloc's zeros already stand there.  Strictly,
-    // default-initialising a trivial type leaves an indeterminate value; the
-    // build relies on the compiler leaving the zero bytes in place, as GCC and
-    // Clang do (no clobber is emitted), and the unit tests check the zeros.
+    // What resize() asks for a new entry: nothing is done.  calloc's storage
+    // holds objects of a trivial type already, with the value of its bytes,
+    // 0; a placement new would give them an indeterminate value instead.
     template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_default_constructible<U>::value &&
+                          std::is_trivially_destructible<U>::value,
+                      "only entries of a trivial type can be left as calloc made them");
     }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
+    // Every instance can free what another allocated.
     friend bool operator==(const zeroed_allocator&, const zeroed_allocator&) noexcept {
         return true;
     }
@@ -71,33 +73,15 @@ struct zeroed_allocator {
     }
 };
 
-// A zero-allocated vector equals a standard vector holding the same values,
-// so the tree's arrays can be checked against plain vectors.
-//   segment_tree t(1);  t.sum == std::vector<std::int64_t>(3, 0);  // true
-template <class T>
-bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-template <class T>
-bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return b == a;
-}
-template <class T>
-bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return !(a == b);
-}
-template <class T>
-bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return !(b == a);
-}
-
 class segment_tree {
 public:
     // The number of coordinates the root spans: a power of two in [1, 2^30].
     int size;
-    // Per node (index 1 .. 2*size-1; entries 0 and 2*size stay 0): positive
-    // exactly when coverage that has reached the node lies in its range,
-    // together with a positive pending add.
+    // Per node (index 1 .. 2*size-1; entries 0 and 2*size stay 0): the
+    // coverage marker.  A node's sum or its pending add is positive exactly
+    // when some coordinate of its range is covered by updates that have
+    // reached the node (pending adds still held by its ancestors do not
+    // count).  Only zero or positive means anything, not the value.
     std::vector<std::int64_t, zeroed_allocator<std::int64_t>> sum;
     // Per node: updates that covered the node's whole range and have not been
     // passed on to its children.  Never negative.
@@ -109,6 +93,23 @@ public:
     // coordinates: 2 * size + 1 entries of each.  Throws std::length_error
     // above max_coordinates, as the constructor does.
     static std::uint64_t bytes_for(int n);
+    // The most bytes of sum and add, in whole pages of page_bytes (a power of
+    // two, at least 16), that update() and get() calls from the root can
+    // write in a tree built for n <= max_coordinates coordinates when their
+    // requests cover `ranges` distinct ranges, however often each is asked.
+    // Pages never written cost no memory, so this, not bytes_for(), is what a
+    // run with few ranges over many coordinates can take.  Never more than
+    // the arrays' whole pages.
+    static std::uint64_t most_bytes_written(int n, std::uint64_t ranges,
+                                            std::uint64_t page_bytes);
+    // The bytes of sum and add, in whole pages of page_bytes (a power of
+    // two), that update() and get() calls from the root over these requests
+    // can write, counted from the arrays' own addresses: the pages of their
+    // visiting sets.  Each pair (first, last) stands for the request
+    // [first, last + 1), first <= last.  At most most_bytes_written(), and
+    // what the calls write when each request is updated once.
+    std::uint64_t bytes_written_by(const std::vector<std::pair<int, int>>& requests,
+                                   std::uint64_t page_bytes) const;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
     // Requires n <= max_coordinates; throws std::length_error above it.  `requests` is
@@ -119,13 +120,17 @@ public:
     // Releases add, then sum (reverse declaration order).
     ~segment_tree() = default;
 
-    // Covers the coordinates of [qlo, qhi) inside [lo, hi) once more.
+    // Covers the coordinates of [qlo, qhi) inside [lo, hi) once more.  Builds
+    // without NDEBUG (the sanitizer and fuzz builds) assert that the request
+    // is non-empty and that node, lo and hi are a node and its range.
     void update(int node, int qlo, int qhi, int lo, int hi);
     // 0 when no coordinate of [qlo, qhi) inside [lo, hi) is covered,
     // positive otherwise.
     std::int64_t get(int node, int qlo, int qhi, int lo, int hi);
 
 private:
+    // True when [lo, hi) is the range of node `node` in this tree.
+    bool is_node(int node, int lo, int hi) const;
     // update() and get() on a child node [lo, hi) of a partially overlapped
     // node, with the same steps and the same effect on the arrays; only a
     // child that the request overlaps partially costs a recursive call.

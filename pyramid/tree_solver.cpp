@@ -14,9 +14,10 @@
 // a negative count, coordinates the tree cannot span, a tree this process
 // cannot hold, a read error) is refused with one line
 // "tree_solver: pyramid.in: reason" on stderr, exit status 1 and an empty
-// "pyramid.out".  An output that names the same file as the input is refused
-// before it is opened, and the file is left as it is.  Coordinates below 0 are
-// allowed: the part of an interval below 0 is neither marked nor tested.
+// "pyramid.out"; so is memory that runs out.  An output that names the same
+// file as the input is refused before it is opened, and the file is left as
+// it is.  Coordinates below 0 are allowed: the part of an interval below 0 is
+// neither marked nor tested.
 #include "segment_tree.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -56,6 +58,7 @@ constexpr char output_name[] = "pyramid.out";
 // The tree spans coordinates 0 .. max_second at most.
 constexpr int max_second = segment_tree::max_coordinates - 1;
 
+// ---- copied block: refusal ----
 // Why the run stops without an answer; main reports it and exits 1.
 struct refusal {
     const char* file;
@@ -65,10 +68,13 @@ struct refusal {
 [[noreturn]] void refuse(const char* file, std::string what) {
     throw refusal{file, std::move(what)};
 }
+// ---- end of copied block: refusal ----
 
+// ---- copied block: system_error_text ----
 std::string system_error_text(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
 }
+// ---- end of copied block: system_error_text ----
 
 // Reads white-space separated tokens as signed 32-bit decimal integers.  A
 // token is an optional sign and one or more decimal digits and nothing else;
@@ -128,29 +134,57 @@ private:
     std::streambuf& in_;
 };
 
+// ---- copied block: hold_standard_descriptors ----
 // A descriptor 0, 1 or 2 closed at start would be handed out by the next
-// open, and a message to std::cerr would then land in a file this program
+// open, and a message to stderr would then land in a file this program
 // opened.  Each closed one is opened on /dev/null instead.  The standard
 // library cannot tell a closed descriptor from an open one.
 void hold_standard_descriptors() {
 #if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
     for (int fd = 0; fd <= 2; ++fd) {
         // open takes the lowest free descriptor: fd, as those below it are open.
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
+            return;
+        }
     }
 #endif
 }
+// ---- end of copied block: hold_standard_descriptors ----
 
+// ---- copied block: same_file ----
 // True when both names lead to one file (the same device and inode), through
 // a symbolic or a hard link.
 bool same_file(const char* a, const char* b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
+// ---- end of copied block: same_file ----
 
+// ---- copied block: empty_output ----
+// Leaves the output empty after a refusal, whatever stage the run had
+// reached: a regular file there is emptied, and a missing one is created.  An
+// output that names the same file as the input is left as it is, and so are
+// a directory and a device.  Memory that runs out on the way leaves the file
+// as it stands: emptied, or created before the stream's buffer was refused.
+void empty_output() noexcept {
+    try {
+        std::error_code error;
+        if (same_file(input_name, output_name)) return;
+        if (std::filesystem::is_regular_file(output_name, error)) {
+            std::filesystem::resize_file(output_name, 0, error);
+        } else if (!std::filesystem::exists(output_name, error) && !error) {
+            std::ofstream created(output_name);
+        }
+    } catch (const std::exception&) {
+    }
+}
+// ---- end of copied block: empty_output ----
+
+// ---- copied block: memory limits ----
 // The smallest memory limit set on this process's control group or on any
 // group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
-// memory hierarchy (memory.limit_in_bytes); 0 when none is set.
+// memory hierarchy (memory.limit_in_bytes); 0 when none is set.  Such a limit
+// counts the pages a process has written, not what it has reserved.
 // /proc/self/cgroup names the group: "0::/path" for v2, and for v1
 // "N:controllers:/path" with the controllers separated by commas.
 std::uint64_t control_group_limit() {
@@ -189,7 +223,8 @@ std::uint64_t control_group_limit() {
 }
 
 // The address-space limit, which judges often set instead of a control
-// group; 0 when none is set.  The standard library has no view of it.
+// group; 0 when none is set.  It counts what a process has reserved, written
+// or not.  The standard library has no view of it.
 std::uint64_t address_space_limit() {
 #if __has_include(<sys/resource.h>)
     rlimit limit{};
@@ -200,10 +235,9 @@ std::uint64_t address_space_limit() {
     return 0;
 }
 
-// Bytes of memory this process may use without being refused or killed: the
-// memory available now, capped by the control-group and address-space
-// limits.  0 when it cannot be told.
-std::uint64_t usable_memory() {
+// The memory available now (MemAvailable, or MemTotal where the system does
+// not tell it), which pages written take; 0 when it cannot be told.
+std::uint64_t available_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     std::uint64_t kib = 0;
@@ -213,11 +247,18 @@ std::uint64_t usable_memory() {
         if (key == "MemAvailable:") available = kib * 1024;
         meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    std::uint64_t best = available != 0 ? available : total;
-    for (const std::uint64_t limit : {control_group_limit(), address_space_limit()}) {
-        if (limit != 0 && (best == 0 || limit < best)) best = limit;
-    }
-    return best;
+    return available != 0 ? available : total;
+}
+// ---- end of copied block: memory limits ----
+
+// The size of a page, the unit in which written memory is charged; 4096
+// where it cannot be told.  The standard library has no view of it.
+std::uint64_t page_size() {
+#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+    const long bytes = sysconf(_SC_PAGESIZE);
+    if (bytes > 0) return static_cast<std::uint64_t>(bytes);
+#endif
+    return 4096;
 }
 
 // Refuses a value the reader could not give; `name` says which value it is,
@@ -239,12 +280,18 @@ std::vector<std::pair<int, int>> read_intervals(std::streambuf& in) {
 
     // Every pair takes at least four bytes ("0 0 "), so the file's size bounds
     // how many can follow; a huge count in a small file reserves nothing big.
+    // Reserving only spares the list its regrowth copies: when it cannot be
+    // had (a large file of white space under a tight limit, say), the list
+    // grows as pairs arrive.
     std::vector<std::pair<int, int>> intervals;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(input_name, error);
     if (!error) {
-        intervals.reserve(static_cast<std::size_t>(
-            std::min<std::uintmax_t>(static_cast<std::uintmax_t>(n), bytes / 4 + 1)));
+        try {
+            intervals.reserve(static_cast<std::size_t>(
+                std::min<std::uintmax_t>(static_cast<std::uintmax_t>(n), bytes / 4 + 1)));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     for (int i = 0; i < n; ++i) {
@@ -264,7 +311,13 @@ std::vector<std::pair<int, int>> read_intervals(std::streambuf& in) {
                                    std::to_string(values[0]) + " is greater than the second " +
                                    "value " + std::to_string(values[1]));
         }
-        intervals.emplace_back(values[0], values[1]);
+        try {
+            intervals.emplace_back(values[0], values[1]);
+        } catch (const std::bad_alloc&) {
+            refuse(input_name, "holding " + std::to_string(i + 1) + " intervals needs more than " +
+                                   std::to_string(sizeof(intervals[0]) * intervals.size()) +
+                                   " bytes of memory, which cannot be allocated");
+        }
     }
     return intervals;
 }
@@ -288,18 +341,47 @@ int largest_second() {
     return m;
 }
 
-// Refuses a tree for coordinates 0 .. m larger than the memory this process
-// may use, and returns what it needs, for the message of a failed allocation.
-std::string check_tree_memory(int m) {
+// The tree for coordinates 0 .. m reserves its whole arrays at once, but a
+// page costs memory only once written, and a run over few intervals writes a
+// small part of a large tree.  So the reservation is held against the
+// address-space limit, which counts what is reserved, and what the run can
+// write against the memory available and the control-group limits, which
+// count what is written: two intervals far apart are answered whatever the
+// tree's size, many intervals spread over a large tree are refused.
+
+// Refuses a tree whose reservation exceeds the address-space limit, and
+// returns what it needs, for the message of a failed allocation.
+std::string check_tree_reservation(int m) {
     const std::uint64_t tree_bytes = segment_tree::bytes_for(m + 1);
     const std::string need = "the coverage tree for coordinates 0 to " + std::to_string(m) +
                              " needs " + std::to_string(tree_bytes) + " bytes of memory";
-    const std::uint64_t usable = usable_memory();
-    if (usable != 0 && tree_bytes > usable) {
-        refuse(input_name, need + ", more than the " + std::to_string(usable) +
-                               " bytes available to this process");
+    const std::uint64_t reservable = address_space_limit();
+    if (reservable != 0 && tree_bytes > reservable) {
+        refuse(input_name, need + ", more than the " + std::to_string(reservable) +
+                               " bytes of address space available to this process");
     }
     return need;
+}
+
+// Refuses a run over `rings` that can write more of `tree` than the memory
+// available and the control-group limits allow.  The bound from the tree's
+// shape and the count of intervals decides at once when it fits; otherwise
+// the pages that the intervals' visits reach are counted.
+void check_tree_writes(const segment_tree& tree, int m) {
+    std::uint64_t writable = available_memory();
+    const std::uint64_t group = control_group_limit();
+    if (group != 0 && (writable == 0 || group < writable)) writable = group;
+    const std::uint64_t page = page_size();
+    if (writable == 0 || segment_tree::most_bytes_written(m + 1, rings.size(), page) <= writable) {
+        return;
+    }
+    const std::uint64_t written = tree.bytes_written_by(rings, page);
+    if (written > writable) {
+        refuse(input_name, "the coverage tree for coordinates 0 to " + std::to_string(m) +
+                               " and " + std::to_string(rings.size()) + " intervals may write " +
+                               std::to_string(written) + " bytes of memory, more than the " +
+                               std::to_string(writable) + " bytes available to this process");
+    }
 }
 
 // The indices of the intervals of `rings` that join, in the order they join.
@@ -309,15 +391,24 @@ std::vector<int> grow_group() {
     if (rings.empty()) return chosen;
     const int n = static_cast<int>(rings.size());
     const int m = largest_second();
-    const std::string need = check_tree_memory(m);
+    const std::string need = check_tree_reservation(m);
 
     std::reverse(rings.begin(), rings.end());
-    // At most every interval but the seed joins.  Reserving spares the
-    // list its regrowth copies; pages it never fills are never touched.
-    chosen.reserve(rings.size() - 1);
+    // At most every interval but the seed joins.  Reserving spares the list
+    // its regrowth copies (pages it never fills are never touched); it is
+    // only an aid, and without it the list grows as intervals join.
+    try {
+        chosen.reserve(rings.size() - 1);
+    } catch (const std::bad_alloc&) {
+    }
+    // What is being allocated, for the message when that fails.
+    enum class stage { tree, pages, list } allocating = stage::tree;
     try {
         // One get and at most one update per interval.
         segment_tree tree(m + 1, 2 * rings.size());
+        allocating = stage::pages;
+        check_tree_writes(tree, m);
+        allocating = stage::list;
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
         for (std::size_t i = 1; i < rings.size(); ++i) {
             const int qlo = rings[i].first;
@@ -328,7 +419,20 @@ std::vector<int> grow_group() {
             }
         }
     } catch (const std::bad_alloc&) {
-        refuse(input_name, need + ", which cannot be allocated");
+        switch (allocating) {
+            case stage::tree:
+                refuse(input_name, need + ", which cannot be allocated");
+            case stage::pages:
+                refuse(input_name, "counting the pages that the coverage tree for coordinates 0 "
+                                   "to " + std::to_string(m) + " can write needs more memory "
+                                   "than can be allocated");
+            case stage::list:
+                break;
+        }
+        refuse(input_name, "the list of the " + std::to_string(chosen.size() + 1) +
+                               " intervals that joined needs more than " +
+                               std::to_string(sizeof(int) * chosen.size()) +
+                               " bytes of memory, which cannot be allocated");
     }
     return chosen;
 }
@@ -375,21 +479,21 @@ int run() {
     const std::vector<int> chosen = grow_group();
     // Allocated before the first byte goes out: a refusal for want of memory
     // must not leave the count line behind.
-    std::vector<char> block(1 << 16);
+    constexpr std::size_t block_bytes = 1 << 16;
+    std::vector<char> block;
+    try {
+        block.resize(block_bytes);
+    } catch (const std::bad_alloc&) {
+        refuse(input_name, "the output buffer needs " + std::to_string(block_bytes) +
+                               " bytes of memory, which cannot be allocated");
+    }
 
     out << chosen.size() << std::endl;
     write_indices(out, chosen, block);
     out << std::endl;
     out.close();
-    if (out.fail()) {
-        // No partial answer may stay behind; a device such as /dev/full is
-        // left alone.
-        const int write_error = errno;
-        if (std::filesystem::is_regular_file(output_name, error)) {
-            std::filesystem::resize_file(output_name, 0, error);
-        }
-        refuse(output_name, "cannot write: " + system_error_text(write_error));
-    }
+    // No partial answer may stay behind: main empties the file.
+    if (out.fail()) refuse(output_name, "cannot write: " + system_error_text(errno));
     return 0;
 }
 
@@ -400,8 +504,10 @@ int main() {
     try {
         return run();
     } catch (const refusal& r) {
+        empty_output();
         std::cerr << program_name << ": " << r.file << ": " << r.what << '\n';
     } catch (const std::bad_alloc&) {
+        empty_output();
         std::cerr << program_name << ": " << input_name << ": out of memory\n";
     }
     return 1;

@@ -34,6 +34,12 @@ TREE_MAX_SECOND = 2**30 - 1
 TREE_BYTES_PER_ENTRY = 12
 # bounds_solver: arrays of 100005 slots, slot n is used.
 BOUNDS_MAX_COUNT = 100004
+# pairwise_solver: firsts, seconds and the group, 4 bytes each per interval.
+PAIRWISE_BYTES_PER_INTERVAL = 12
+# prefix_solver: the tables hold 32-bit positions, and the line and its two
+# tables take 9 bytes per byte of the line.
+ARMY_LONGEST_LINE = 2**31 - 1
+ARMY_BYTES_PER_BYTE = 9
 # Inputs past these sizes are valid but not worth running in a fuzz loop.
 TREE_RUN_LIMIT = 2**24        # largest second value (tree of 400 MB)
 PAIRWISE_RUN_LIMIT = 20000    # count (quadratic walk)

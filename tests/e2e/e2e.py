@@ -15,11 +15,13 @@ bytes.
 A success (ok) must exit 0, write nothing to stdout or stderr, and leave
 exactly the expected bytes in the output file.  A refusal must exit 1, write
 nothing to stdout, write exactly one line "PROGRAM: FILE: reason" to stderr,
-and leave the output file empty (where it is a regular file at all).
+and leave the output file empty (where it is a regular file at all).  A case
+made with ok_or_refuse may end either way, and is checked as the one it is.
 
 A case may also set what the program starts with: links, sparse files and
 held-open pipes in place of files, descriptors closed at start, resource
-limits, reads of the input that fail part-way (a preloaded shim), or a memory
+limits, reads of the input that fail part-way (a preloaded shim), the k-th
+allocation of the run failing (another preloaded shim), or a memory
 limit on a control group of its own (a scratch tree over /sys/fs/cgroup in a
 private mount namespace, never a real group).  A case whose setting cannot be made here is
 reported as SKIPPED with the reason, never passed silently.
@@ -42,6 +44,8 @@ DIRECTORY = _Special("DIRECTORY")  # a directory stands where the file should
 FULL = _Special("FULL")            # a link to /dev/full: every write fails
 
 STALE = b"stale output left from an earlier run\n"
+# The status of a case that may succeed or refuse.
+EITHER = -1
 
 
 @dataclass(frozen=True)
@@ -107,6 +111,10 @@ class Case:
     fail_reads_after: Optional[int] = None  # reads of the input fail with EIO
                                         # once this many bytes were read
     group: Optional[Group] = None       # memory limit on the program's group
+    fail_allocation: Optional[int] = None  # the k-th allocation after main
+                                        # starts fails (k from 1)
+    most_allocations: Optional[int] = None  # the run makes at most this many
+    unsanitized: Optional[str] = None   # why a sanitizer build does not run it
 
 
 def ok(name: str, input: Content, expect: bytes, **kw) -> Case:
@@ -119,6 +127,12 @@ def refuse(name: str, input: Content, says: Optional[str] = None,
     """The program refuses with one message about `file` (default: the
     input file) that contains `says`."""
     return Case(name, input, 1, says=says, file=file, **kw)
+
+
+def ok_or_refuse(name: str, input: Content, expect: bytes, **kw) -> Case:
+    """The program either succeeds with exactly `expect` or refuses with one
+    message about the input or the output file."""
+    return Case(name, input, EITHER, expect=expect, **kw)
 
 
 def pairs(*values: int, count: Optional[int] = None) -> bytes:

@@ -9,15 +9,21 @@
   either way round) is refused before it is opened, the file left as it was.
 - Descriptors 0, 1 or 2 closed at start: the real cause of a refusal is
   reported, and no file the program opens takes the place of stderr.
+- Memory that runs out at any moment: for every k over a short run, the k-th
+  allocation fails (a preloaded shim); the run answers, or refuses with one
+  line and an empty output file, never crashes or leaves the stale output.
+  One more row proves that k went past the run's last allocation.
 """
 
 from resource import RLIMIT_STACK
 
-from e2e import DIRECTORY, MISSING, HardLink, HeldPipe, Link, ok, refuse
+from e2e import DIRECTORY, MISSING, HardLink, HeldPipe, Link, ok, ok_or_refuse, refuse
 
 EIO = "cannot read the file: Input/output error"
 # Every program runs with 64 KiB of stack: no large buffer lives there.
 SMALL_STACK = {RLIMIT_STACK: 64 << 10}
+# More allocations than any program makes on a small input (a few dozen).
+ALLOCATIONS = 80
 
 
 def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -> list:
@@ -43,6 +49,10 @@ def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -
                closed=(2,), after={input_name: data}),
         ok("all three closed", data, answer, closed=(0, 1, 2), after={input_name: data}),
     ]
+    rows += [ok_or_refuse(f"allocation {k} fails", data, answer, fail_allocation=k)
+             for k in range(1, ALLOCATIONS + 1)]
+    rows.append(ok(f"at most {ALLOCATIONS} allocations", data, answer,
+                   most_allocations=ALLOCATIONS))
     for how, link in (("a symbolic link to", Link), ("a hard link to", HardLink)):
         rows.append(refuse(f"output {how} the input", data, same, file=output_name,
                            output=link(input_name), after={input_name: data}))

@@ -29,6 +29,11 @@ CASES = [
     ok("largest coordinates, then the file ends", b"3 4294967295 4294967295 0 0", b"1\n2 ",
        timeout=10),
 
+    # Memory that runs out for the input stream's buffer (the second
+    # allocation, after the C stream's): the stale output is still emptied.
+    refuse("memory runs out opening the input stream", THREE, "out of memory",
+           fail_allocation=2),
+
     # No large buffer on the stack.
     ok("64 KiB of stack", MANY,
        b"2999\n" + b"".join(b"%d " % i for i in range(2999, 0, -1)), limits=SMALL_STACK),

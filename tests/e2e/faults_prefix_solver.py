@@ -68,6 +68,11 @@ CASES = [
            "the tables for a line of 10000000 bytes need 80000000 bytes of memory, which "
            "cannot be allocated", limits={RLIMIT_DATA: 64 * MIB}, group=Group(4 * GIB)),
 
+    # Memory that runs out as the standard streams get their own buffers (the
+    # first allocation of the run): refused, not aborted.
+    refuse("memory runs out unsynchronising the streams", b"abc\n",
+           "out of memory for the buffers of the standard streams", fail_allocation=1),
+
     # No large buffer on the stack: 40000 equal bytes give about 200 KB of
     # answers, several output blocks.
     ok("64 KiB of stack", b"a" * 40000 + b"\n", equal_bytes(40000), limits=SMALL_STACK),

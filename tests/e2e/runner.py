@@ -14,12 +14,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (DIRECTORY, FULL, MISSING, Case, Group, HardLink, HeldPipe, Link,  # noqa: E402
-                 Sparse)
+from e2e import (DIRECTORY, EITHER, FULL, MISSING, Case, Group, HardLink, HeldPipe,  # noqa: E402
+                 Link, Sparse)
 
-# The preloaded shim that makes reads fail (tests/e2e/read_fault.cpp), built
-# beside the programs.
+# The preloaded shims that make reads fail (tests/e2e/read_fault.cpp) and the
+# k-th allocation fail (tests/e2e/alloc_fault.cpp), built beside the programs.
 SHIM = "libread_fault.so"
+ALLOC_SHIM = "liballoc_fault.so"
+# Where the allocation shim writes how many allocations the run made.
+ALLOC_REPORT = "allocations"
 
 
 def _place(path: str, content, scratch: str, held: list) -> None:
@@ -140,6 +143,8 @@ def skip_reason(binary: str, case: Case) -> str:
     """Why the case cannot run here, or "" when it can."""
     if {resource.RLIMIT_AS, resource.RLIMIT_DATA} & case.limits.keys() and sanitized(binary):
         return "a sanitizer build's shadow memory fits no address-space or data limit"
+    if case.unsanitized and sanitized(binary):
+        return case.unsanitized
     if case.group is not None:
         return group_problem()
     return ""
@@ -163,13 +168,20 @@ def _child_setup(case: Case, where: str):
     return setup
 
 
-def _child_env(binary: str, table, case: Case) -> dict:
+def _child_env(binary: str, table, case: Case, where: str) -> dict:
     env = dict(os.environ)
+    preload = []
     if case.fail_reads_after is not None:
-        env["LD_PRELOAD"] = os.path.join(os.path.dirname(binary), SHIM)
+        preload.append(SHIM)
         env["READ_FAULT_FILE"] = table.INPUT
         env["READ_FAULT_AFTER"] = str(case.fail_reads_after)
-        # A sanitizer runtime wants to come first; the shim only forwards.
+    if case.fail_allocation is not None or case.most_allocations is not None:
+        preload.append(ALLOC_SHIM)
+        env["ALLOC_FAULT_AT"] = str(case.fail_allocation or 0)
+        env["ALLOC_FAULT_REPORT"] = os.path.join(where, ALLOC_REPORT)
+    if preload:
+        env["LD_PRELOAD"] = ":".join(os.path.join(os.path.dirname(binary), p) for p in preload)
+        # A sanitizer runtime wants to come first; the shims only forward.
         env["ASAN_OPTIONS"] = ":".join(
             o for o in (env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if o)
     return env
@@ -197,7 +209,8 @@ def run_case(binary: str, table, case: Case) -> list:
         try:
             done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=case.timeout, env=_child_env(binary, table, case),
+                                  timeout=case.timeout,
+                                  env=_child_env(binary, table, case, where),
                                   preexec_fn=_child_setup(case, where))
         except subprocess.TimeoutExpired:
             return [f"did not finish within {case.timeout} s"]
@@ -205,8 +218,20 @@ def run_case(binary: str, table, case: Case) -> list:
             for fd in held:
                 os.close(fd)
 
-        if done.returncode != case.status:
-            problems.append(f"exit status {done.returncode}, expected {case.status}")
+        status = case.status
+        if status == EITHER:
+            status = done.returncode if done.returncode in (0, 1) else 1
+        if done.returncode != status:
+            problems.append(f"exit status {done.returncode}, expected {status}")
+        if case.most_allocations is not None:
+            try:
+                with open(os.path.join(where, ALLOC_REPORT)) as f:
+                    made = int(f.read())
+                if made > case.most_allocations:
+                    problems.append(f"made {made} allocations, more than the "
+                                    f"{case.most_allocations} the table covers")
+            except (OSError, ValueError) as e:
+                problems.append(f"the allocation shim left no count ({e})")
         if done.stdout:
             problems.append(f"wrote to stdout: {_short(done.stdout)}")
         for name, expect in case.after.items():
@@ -222,7 +247,7 @@ def run_case(binary: str, table, case: Case) -> list:
             with open(out_path, "rb") as f:
                 got = f.read()
 
-        if case.status == 0:
+        if status == 0:
             if done.stderr:
                 problems.append(f"wrote to stderr: {_short(done.stderr)}")
             if got is None:
@@ -238,11 +263,16 @@ def run_case(binary: str, table, case: Case) -> list:
                 problems.append(f"{table.OUTPUT} is not empty: {_short(got)}")
         else:
             err = done.stderr.decode("utf-8", "replace")
-            prefix = f"{table.PROGRAM}: {case.file or table.INPUT}: "
+            # A case that may end either way may name either file.
+            files = ([case.file or table.INPUT] if case.status != EITHER
+                     else [table.INPUT, table.OUTPUT])
+            prefixes = [f"{table.PROGRAM}: {name}: " for name in files]
             if not err.endswith("\n") or err.count("\n") != 1:
                 problems.append(f"stderr is not exactly one line: {_short(done.stderr)}")
-            if not err.startswith(prefix):
-                problems.append(f"stderr {err!r} does not start with {prefix!r}")
+            prefix = next((p for p in prefixes if err.startswith(p)), None)
+            if prefix is None:
+                problems.append(f"stderr {err!r} does not start with "
+                                f"{' or '.join(map(repr, prefixes))}")
             elif len(err.strip()) <= len(prefix.strip()):
                 problems.append("the message gives no reason")
             if case.says is not None and case.says not in err:

@@ -5,9 +5,31 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+// A zero-allocated vector equals a standard vector holding the same values,
+// so the tree's arrays can be checked against plain vectors.  In the global
+// namespace, beside zeroed_allocator, where argument-dependent lookup finds
+// them from inside the test macros.
+template <class T>
+bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+template <class T>
+bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return b == a;
+}
+template <class T>
+bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return !(a == b);
+}
+template <class T>
+bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return !(b == a);
+}
 
 namespace {
 
@@ -159,6 +181,8 @@ struct plain_tree {
     int size = 1;
     std::vector<std::int64_t> sum;
     std::vector<std::int32_t> add;
+    // Every node a call has visited: what the tree may write.
+    std::set<std::size_t> visited;
 
     explicit plain_tree(int n) {
         while (size < n) size *= 2;
@@ -176,6 +200,7 @@ struct plain_tree {
     }
 
     void update(std::size_t k, int qlo, int qhi, int lo, int hi) {
+        visited.insert(k);
         fold_leaf(k, lo, hi);
         if (qhi <= lo || hi <= qlo) return;
         if (qlo <= lo && hi <= qhi) {
@@ -196,6 +221,7 @@ struct plain_tree {
     }
 
     std::int64_t get(std::size_t k, int qlo, int qhi, int lo, int hi) {
+        visited.insert(k);
         fold_leaf(k, lo, hi);
         if (qhi <= lo || hi <= qlo) return 0;
         if (add[k] > 0) return 1;
@@ -234,6 +260,109 @@ TEST(SegmentTree, KeepsTheSameArraysAsThePlainSteps) {
         }
     }
 }
+
+// Gets and updates over a few ranges, each asked many times, visit no more
+// pages than most_bytes_written allows (pages of 64 bytes, so that the
+// shallow levels share pages and the deep ones do not), whether the ranges
+// are short or long, inside the tree or reaching past it.
+TEST(SegmentTree, WritesNoMorePagesThanItsBound) {
+    constexpr std::uint64_t page = 64;
+    std::mt19937 rng(29);
+    for (const int n : {1, 2, 7, 64, 1000, 1 << 16}) {
+        for (const std::uint64_t ranges : {1U, 2U, 5U, 40U, 400U}) {
+            plain_tree p(n);
+            std::vector<std::pair<int, int>> asked;
+            for (std::uint64_t r = 0; r < ranges; ++r) {
+                asked.push_back(random_request(rng, p.size, 2));
+                if (rng() % 2 == 0) asked.back().second = asked.back().first + 1;
+            }
+            for (int op = 0; op < 3000; ++op) {
+                const auto [qlo, qhi] = asked[rng() % asked.size()];
+                if (rng() % 3 == 0) {
+                    p.update(1, qlo, qhi, 0, p.size);
+                } else {
+                    p.get(1, qlo, qhi, 0, p.size);
+                }
+            }
+            std::set<std::size_t> sum_pages, add_pages;
+            for (const std::size_t k : p.visited) {
+                sum_pages.insert(k * sizeof(std::int64_t) / page);
+                add_pages.insert(k * sizeof(std::int32_t) / page);
+            }
+            const std::uint64_t bound = segment_tree::most_bytes_written(n, ranges, page);
+            EXPECT_LE((sum_pages.size() + add_pages.size()) * page, bound)
+                << "n " << n << " ranges " << ranges;
+            // Never more than the arrays' whole pages, two spare ones each.
+            EXPECT_LE(bound, segment_tree::bytes_for(n) + 4 * page)
+                << "n " << n << " ranges " << ranges;
+        }
+    }
+}
+
+// bytes_written_by counts, from the arrays' own addresses, the pages of the
+// nodes that calls over the requests visit: exactly the pages the plain
+// steps visit when each request is updated once, never more when some are
+// only asked by get(), and never more than most_bytes_written.
+TEST(SegmentTree, CountsThePagesItsRequestsVisit) {
+    std::mt19937 rng(31);
+    for (const std::uint64_t page : {16U, 64U, 4096U}) {
+        for (const int n : {1, 2, 9, 100, 5000, 1 << 17}) {
+            segment_tree t(n);
+            plain_tree p(n);
+            std::vector<std::pair<int, int>> requests;
+            for (int r = 0; r < 60; ++r) {
+                auto [qlo, qhi] = random_request(rng, t.size, 3);
+                if (rng() % 2 == 0) qhi = qlo + 1;
+                requests.emplace_back(qlo, qhi - 1);
+                if (r % 2 == 0) {
+                    p.update(1, qlo, qhi, 0, p.size);
+                } else {
+                    p.get(1, qlo, qhi, 0, p.size);
+                }
+            }
+            const auto pages_of = [&](const void* data, std::size_t entry) {
+                std::set<std::uintptr_t> pages;
+                for (const std::size_t k : p.visited) {
+                    pages.insert((reinterpret_cast<std::uintptr_t>(data) + k * entry) / page);
+                }
+                return pages.size();
+            };
+            const std::uint64_t asked =
+                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
+            const std::uint64_t counted = t.bytes_written_by(requests, page);
+            EXPECT_GE(counted, asked) << "page " << page << " n " << n;
+            EXPECT_LE(counted, segment_tree::most_bytes_written(n, requests.size(), page))
+                << "page " << page << " n " << n;
+            for (const auto& [first, last] : requests) p.update(1, first, last + 1, 0, p.size);
+            const std::uint64_t updated =
+                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
+            EXPECT_EQ(counted, updated) << "page " << page << " n " << n;
+        }
+    }
+}
+
+TEST(SegmentTree, FewRangesOverManyCoordinatesWriteLittle) {
+    // Two intervals up to 2^29 - 1: a tree of 12.9 GB, of which a few
+    // hundred 4 KiB pages can be written.
+    const int n = 1 << 29;
+    EXPECT_GT(segment_tree::bytes_for(n), std::uint64_t{12} << 30);
+    EXPECT_LT(segment_tree::most_bytes_written(n, 2, 4096), std::uint64_t{4} << 20);
+    // As many ranges as there are entries: the whole arrays.
+    EXPECT_EQ(segment_tree::most_bytes_written(1 << 12, 1 << 13, 4096),
+              ((2 * (1 << 12) + 1) * 8 / 4096 + 2 + (2 * (1 << 12) + 1) * 4 / 4096 + 2) * 4096);
+}
+
+#ifndef NDEBUG
+// Builds with assertions (the sanitizer build) stop on a broken precondition.
+TEST(SegmentTreeDeathTest, BrokenPreconditionsStopTheRun) {
+    segment_tree t(8);
+    EXPECT_DEATH(t.get(1, 3, 3, 0, t.size), "non-empty");
+    EXPECT_DEATH(t.update(1, 5, 2, 0, t.size), "non-empty");
+    EXPECT_DEATH(t.get(1, 0, 1, 0, 4), "a node and its range");
+    EXPECT_DEATH(t.update(2, 0, 1, 4, 8), "a node and its range");
+    EXPECT_DEATH(t.get(0, 0, 1, 0, t.size), "a node and its range");
+}
+#endif
 
 // The request estimate only decides whether the arrays are put on huge pages
 // (a tree of 2^21 + 1 entries is asked for them from 4096 requests on): with
