@@ -16,44 +16,35 @@ import argparse
 import os
 import resource
 import signal
-import subprocess
 import sys
-import tempfile
 import threading
 
-
-def run(binary: str, data: bytes, limit, value: int):
-    def apply_limit():
-        resource.setrlimit(limit, (value, value))
-        # Ignored signals stay ignored across exec: an oversized write then
-        # fails with EFBIG instead of killing the process.
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-
-    with tempfile.TemporaryDirectory(prefix="prefix-") as scratch:
-        with open(os.path.join(scratch, "army.in"), "wb") as f:
-            f.write(data)
-        with open(os.path.join(scratch, "army.out"), "wb") as f:
-            f.write(b"stale\n")
-        done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              preexec_fn=apply_limit)
-        with open(os.path.join(scratch, "army.out"), "rb") as f:
-            return done, f.read()
+import scratch_run
 
 
-def check(name: str, done, got: bytes, prefix: str, says: str) -> bool:
+def run(binary: str, data: bytes, limit, value: int) -> scratch_run.Result:
+    """A run over a stale army.out, under `limit` and with SIGXFSZ ignored
+    (ignored signals stay ignored across exec: an oversized write then fails
+    with EFBIG instead of killing the process)."""
+    return scratch_run.run(binary, {"army.in": data, "army.out": b"stale\n"}, "army.out",
+                           limits={limit: value},
+                           preexec=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+
+
+def check(name: str, done: scratch_run.Result, prefix: str, says: str) -> bool:
     err = done.stderr.decode("utf-8", "replace")
     problems = []
-    if done.returncode != 1:
-        problems.append(f"exit status {done.returncode}, expected 1")
+    if done.status != 1:
+        problems.append(f"exit status {done.status}, expected 1")
     if done.stdout:
         problems.append(f"wrote to stdout: {done.stdout[:200]!r}")
     if err.count("\n") != 1 or not err.endswith("\n") or not err.startswith(prefix):
         problems.append(f"stderr is not one line starting {prefix!r}: {err[:300]!r}")
     if says not in err:
         problems.append(f"stderr {err[:300]!r} does not say {says!r}")
-    if got:
-        problems.append(f"army.out is not empty: {len(got)} bytes")
+    if done.output != b"":
+        problems.append("army.out is not empty: "
+                        f"{'missing' if done.output is None else len(done.output)} bytes")
     print(("FAIL " if problems else "ok   ") + name)
     for p in problems:
         print(f"     {p}")
@@ -62,7 +53,7 @@ def check(name: str, done, got: bytes, prefix: str, says: str) -> bool:
 
 def pipe_held_open(binary: str) -> bool:
     done_event = threading.Event()
-    with tempfile.TemporaryDirectory(prefix="prefix-") as scratch:
+    with scratch_run.scratch(prefix="prefix-") as scratch:
         fifo = os.path.join(scratch, "army.in")
         os.mkfifo(fifo)
 
@@ -74,20 +65,14 @@ def pipe_held_open(binary: str) -> bool:
 
         thread = threading.Thread(target=writer)
         thread.start()
-        try:
-            done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
-        except subprocess.TimeoutExpired:
-            done = None
+        done = scratch_run.run_in(scratch, binary, {}, "army.out", timeout=20)
         done_event.set()
         thread.join()
-        with open(os.path.join(scratch, "army.out"), "rb") as f:
-            got = f.read()
-    answered = done is not None and done.returncode == 0 and not done.stderr and got == b"1 3 0\n"
+    answered = done.status == 0 and not done.stderr and done.output == b"1 3 0\n"
     print(("ok   " if answered else "FAIL ") + "pipe held open after the line feed")
     if not answered:
-        print("     " + ("waited for more input" if done is None else
-                         f"exit {done.returncode}, stderr {done.stderr[:300]!r}, army.out {got!r}"))
+        print("     " + ("waited for more input" if done.timed_out else
+                         f"{done.describe()}, army.out {done.output!r}"))
     return answered
 
 
@@ -99,8 +84,8 @@ def main() -> int:
 
     good = True
     # 40000 equal bytes give about 200 KB of answers, several output blocks.
-    done, got = run(binary, b"a" * 40000 + b"\n", resource.RLIMIT_FSIZE, 100_000)
-    good &= check("write fails after part of the answers", done, got,
+    done = run(binary, b"a" * 40000 + b"\n", resource.RLIMIT_FSIZE, 100_000)
+    good &= check("write fails after part of the answers", done,
                   "prefix_solver: army.out: ", "cannot write")
 
     good &= pipe_held_open(binary)

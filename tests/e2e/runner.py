@@ -16,6 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import (DIRECTORY, EITHER, FULL, MISSING, Case, Group, HardLink, HeldPipe,  # noqa: E402
                  Link, Sparse)
+import scratch_run  # noqa: E402
 
 # The preloaded shims that make reads fail (tests/e2e/read_fault.cpp) and the
 # k-th allocation fail (tests/e2e/alloc_fault.cpp), built beside the programs.
@@ -207,22 +208,20 @@ def run_case(binary: str, table, case: Case) -> list:
         if case.group is not None:
             _fake_files(case.group, where)
         try:
-            done = subprocess.run([binary], cwd=scratch, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=case.timeout,
-                                  env=_child_env(binary, table, case, where),
-                                  preexec_fn=_child_setup(case, where))
-        except subprocess.TimeoutExpired:
-            return [f"did not finish within {case.timeout} s"]
+            done = scratch_run.run_in(scratch, binary, {}, timeout=case.timeout,
+                                      env=_child_env(binary, table, case, where),
+                                      preexec=_child_setup(case, where))
         finally:
             for fd in held:
                 os.close(fd)
+        if done.timed_out:
+            return [f"did not finish within {case.timeout} s"]
 
         status = case.status
         if status == EITHER:
-            status = done.returncode if done.returncode in (0, 1) else 1
-        if done.returncode != status:
-            problems.append(f"exit status {done.returncode}, expected {status}")
+            status = done.status if done.status in (0, 1) else 1
+        if done.status != status:
+            problems.append(f"exit status {done.status}, expected {status}")
         if case.most_allocations is not None:
             try:
                 with open(os.path.join(where, ALLOC_REPORT)) as f:
