@@ -48,17 +48,10 @@ CASES = pyramid_rows(PROGRAM) + [
        b"0\n"),
 
     # Refusals: one line on stderr, exit status 1, an empty pyramid.out.
-    refuse("missing input", MISSING, "cannot open", stale=None),
     refuse("missing input, stale output is emptied", MISSING, "cannot open"),
-    refuse("input is a directory", DIRECTORY, "directory"),
     refuse("input is a directory, no output beforehand", DIRECTORY, "directory",
            stale=None),
-    refuse("empty file", b"", "count of intervals is missing"),
-    refuse("only white space", b" \n\t\r\n", "count of intervals is missing"),
-    refuse("count is not a number", b"three 1 2", "not a decimal integer"),
     refuse("count is a sign alone", b"- 1 2", "not a decimal integer"),
-    refuse("count above the 32-bit range", b"2147483648 1 2", "not a decimal integer"),
-    refuse("count below the 32-bit range", b"-2147483649 1 2", "not a decimal integer"),
     refuse("negative count", b"-1\n", "-1, is negative"),
     refuse("count one above the arrays", b"100005 1 2", "100005, is above 100004"),
     refuse("count at the 32-bit limit", b"2147483647 1 2", "is above 100004"),

@@ -52,14 +52,7 @@ CASES = pyramid_rows(PROGRAM) + [
     ok("count with trailing letters", b"3x 1 2 3 4 5 6", b"2\n2 1 "),
 
     # Refusals: one line on stderr, exit status 1, an empty pyramid.out.
-    refuse("missing input", MISSING, "cannot open", stale=None),
-    refuse("input is a directory", DIRECTORY, "directory"),
-    refuse("empty file", b"", "count of intervals is missing"),
-    refuse("only white space", b" \n\t\r\n", "count of intervals is missing"),
-    refuse("count is not a number", b"three 1 2", "not a decimal integer"),
     refuse("count is a sign alone", b"- 1 2", "not a decimal integer"),
-    refuse("count above the 32-bit range", b"2147483648 1 2", "not a decimal integer"),
-    refuse("count below the 32-bit range", b"-2147483649 1 2", "not a decimal integer"),
     refuse("negative count", b"-1\n", "count of intervals, -1, is negative"),
     refuse("most negative count", b"-2147483648", "is negative"),
     refuse("output is a directory", pairs(3, 4), "cannot create", file="pyramid.out",

@@ -11,7 +11,7 @@ from dataclasses import dataclass, field
 from typing import Optional, Tuple
 
 import models
-from e2e import ok, pairs
+from e2e import DIRECTORY, MISSING, ok, pairs, refuse
 
 PROGRAMS = tuple(models.LAYOUTS)
 
@@ -70,8 +70,21 @@ ROWS = [
 ]
 
 
+# Inputs every pyramid solver refuses alike: one line on stderr, exit status
+# 1, an empty pyramid.out.
+REFUSALS = [
+    refuse("missing input", MISSING, "cannot open", stale=None),
+    refuse("input is a directory", DIRECTORY, "directory"),
+    refuse("empty file", b"", "count of intervals is missing"),
+    refuse("only white space", b" \n\t\r\n", "count of intervals is missing"),
+    refuse("count is not a number", b"three 1 2", "not a decimal integer"),
+    refuse("count above the 32-bit range", b"2147483648 1 2", "not a decimal integer"),
+    refuse("count below the 32-bit range", b"-2147483649 1 2", "not a decimal integer"),
+]
+
+
 def pyramid_rows(program: str) -> list:
-    """The shared rows as `program`'s cases."""
+    """The shared rows as `program`'s cases, the shared refusals last."""
     cases = []
     for row in ROWS:
         if program not in row.only:
@@ -80,4 +93,4 @@ def pyramid_rows(program: str) -> list:
             else row.joined
         cases.append(ok(row.name, row.input, models.pyramid_output(program, list(joined)),
                         **row.kw))
-    return cases
+    return cases + REFUSALS

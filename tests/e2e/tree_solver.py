@@ -19,14 +19,7 @@ CASES = pyramid_rows(PROGRAM) + [
        b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n"),
 
     # Refusals: one line on stderr, exit status 1, an empty pyramid.out.
-    refuse("missing input", MISSING, "cannot open", stale=None),
-    refuse("input is a directory", DIRECTORY, "directory"),
-    refuse("empty file", b"", "count of intervals is missing"),
-    refuse("only white space", b" \n\t\r\n", "count of intervals is missing"),
-    refuse("count is not a number", b"three 1 2", "not a decimal integer"),
     refuse("count with trailing letters", b"3x 1 2", "not a decimal integer"),
-    refuse("count above the 32-bit range", b"2147483648 1 2", "not a decimal integer"),
-    refuse("count below the 32-bit range", b"-2147483649 1 2", "not a decimal integer"),
     refuse("negative count", b"-1\n", "negative"),
     refuse("huge count in a tiny file", b"2147483647 1 2 3 4", "interval 3: the first value is missing"),
     refuse("file ends early", b"2\n5 6\n", "interval 2: the first value is missing"),
