@@ -14,7 +14,8 @@ import tooltest
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(REPO, "tools")
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check",
-        "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver"]
+        "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
+        "icpc_pyramid_input", "icpc_army_input", "icpc_pyramid_output", "icpc_army_output"]
 
 # What every stand-in starts with: the task's file names and answer(), the
 # answer of the project's model of the task (tools/models.py): in
