@@ -3,9 +3,10 @@
 // writing a feedback file, and the exit codes of each judge's contract.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace judge {
@@ -21,19 +22,24 @@ constexpr int polygon_ok = 0;
 constexpr int polygon_wrong = 1;
 constexpr int polygon_fail = 3;
 
-
-// Reading standard input: the empty stream is a valid read of no bytes (a
-// stream inserter fails on an empty source, so that case is not an error).
+// The whole of standard input, read in blocks (an army answer runs to tens
+// of MB); false when reading failed part-way.
 inline bool read_stdin(std::string& bytes) {
-    std::cin.unsetf(std::ios::skipws);
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+    bytes.clear();
+    char block[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) bytes.append(block, got);
+    return std::ferror(stdin) == 0;
 }
 
 inline bool read_path(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     return !in.bad();
 }
 
