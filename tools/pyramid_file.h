@@ -151,4 +151,12 @@ inline task_reading read_task(const std::string& bytes) {
     return r;
 }
 
+// "" for a valid file, else "line L, column C: violation" of the first one.
+inline std::string task_violation(const std::string& bytes) {
+    const task_reading r = read_task(bytes);
+    if (r.valid) return "";
+    return "line " + std::to_string(r.where.line) + ", column " + std::to_string(r.where.column) +
+           ": " + r.violation;
+}
+
 }  // namespace tools

@@ -3,6 +3,7 @@ the run, and the test lists kept in the repository."""
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -241,6 +242,47 @@ class Refuses(Case):
         self.assertEqual(status, 2)
         self.assertIn("not built in", stderr)
         self.assertIn("absent_solver", stderr)
+
+
+class SanitizerBuild(Case):
+    """The main solution's sanitizer build answers every test too: a report
+    on its stderr or a different answer stops the run; a folder without it
+    is passed over."""
+
+    CASES = [
+        # (the stand-in's code, exit status, piece of stderr or stdout)
+        ("open(OUTPUT, 'wb').write(answer())\n", 0, "checked by "),
+        ("open(OUTPUT, 'wb').write(answer())\n"
+         "sys.stderr.write('==1==ERROR: AddressSanitizer: heap-buffer-overflow\\n')\n"
+         "sys.exit(1)\n", 1, "AddressSanitizer: heap-buffer-overflow"),
+        ("open(OUTPUT, 'wb').write(b'0\\n')\n", 1, "answers otherwise than the main solution"),
+    ]
+
+    def test_cases(self):
+        list_path = self.small_list()
+        for code, status, piece in self.CASES:
+            with self.subTest(code=code):
+                folder = self.s.path("asan")
+                os.makedirs(folder, exist_ok=True)
+                # The stand-in imports the model from its own folder.
+                shutil.copyfile(os.path.join(judgetest.TOOLS, "models.py"),
+                                os.path.join(folder, "models.py"))
+                path = os.path.join(folder, "tree_solver")
+                with open(path, "w") as f:
+                    f.write(judgetest.stand_in_source("right", "pyramid").replace(
+                        judgetest.STAND_INS["right"], "import sys\n" + code))
+                os.chmod(path, 0o755)
+                got, stdout, stderr = self.s.package("out", list_path,
+                                                     "--sanitizer-bin-dir", folder)
+                self.assertEqual(got, status, stderr)
+                self.assertIn(piece, stdout + stderr)
+
+    def test_absent_build_is_passed_over(self):
+        list_path = self.small_list()
+        got, stdout, stderr = self.s.package("out", list_path, "--sanitizer-bin-dir",
+                                             self.s.path("nowhere"))
+        self.assertEqual((got, stderr), (0, ""))
+        self.assertNotIn("checked by", stdout)
 
 
 class ShippedLists(unittest.TestCase):

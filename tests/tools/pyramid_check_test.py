@@ -1,4 +1,6 @@
-"""pyramid_check: layouts accepted, wrong answers and presentation errors."""
+"""pyramid_check: layouts accepted, wrong answers and presentation errors,
+in today's two-argument form, Polygon's three-argument form and through the
+ICPC output validator (icpc_pyramid_output), which judge alike."""
 
 import unittest
 
@@ -80,7 +82,40 @@ CASES = [
 ]
 
 
+# The ICPC format's exit status for each verdict: a presentation error is a
+# wrong answer there; an invalid input is a judge error.
+ICPC = {OK: 42, WRONG: 43, PRESENTATION: 43, FAIL: 1}
+
+
 class CheckerCases(unittest.TestCase):
+    def test_polygon_order_judges_alike(self):
+        # Polygon: input, output, answer; the answer file is not read.
+        for name, given, answer, status, says in CASES:
+            with self.subTest(name):
+                files = {"ans": b"not read"}
+                if given is not None:
+                    files["in"] = given
+                if answer is not None:
+                    files["out"] = answer
+                got, out, err = run("pyramid_check", "in", "out", "ans", files=files)
+                self.assertEqual(got, status, out + err)
+                self.assertIn(says, out.decode())
+                self.assertEqual(err, b"")
+
+    def test_icpc_output_validator(self):
+        for name, given, answer, status, says in CASES:
+            if given is None or answer is None:
+                continue
+            with self.subTest(name):
+                got, out, err, kept = run("icpc_pyramid_output", "in", "ans", "feedback/",
+                                          files={"in": given, "ans": b"not read"},
+                                          stdin=answer, keep=["feedback/judgemessage.txt"])
+                self.assertEqual(got, ICPC[status], err)
+                message = kept["feedback/judgemessage.txt"].decode()
+                self.assertIn(says, message)
+                self.assertEqual(message.count("\n"), 1, "one line")
+                self.assertEqual((out, err), (b"", b""))
+
     def test_table(self):
         for name, given, answer, status, says in CASES:
             with self.subTest(name):
@@ -96,7 +131,7 @@ class CheckerCases(unittest.TestCase):
                 self.assertEqual(err, b"")
 
     def test_command_line(self):
-        for args in [(), ("in",), ("in", "out", "more"), ("--bogus", "in", "out")]:
+        for args in [(), ("in",), ("in", "out", "ans", "more"), ("--bogus", "in", "out")]:
             with self.subTest(args=args):
                 status, out, err = run("pyramid_check", *args)
                 self.assertEqual(status, FAIL)

@@ -14,16 +14,31 @@ import unittest
 BIN_DIR = None
 
 
-def run(tool, *args, files=None):
+def run(tool, *args, files=None, stdin=None, keep=None):
     """(exit status, stdout, stderr) of `tool args` run where `files`
-    (name -> bytes) lie."""
+    (name -> bytes) lie, with `stdin` (bytes) on standard input or none;
+    keep: names of files to read back afterwards, returned as a fourth item
+    {name: bytes or None}; a folder "feedback" is made for them, as the ICPC
+    output validators want one."""
     with tempfile.TemporaryDirectory(prefix="tools-") as scratch:
         for name, data in (files or {}).items():
             with open(os.path.join(scratch, name), "wb") as f:
                 f.write(data)
+        if keep is not None:
+            os.makedirs(os.path.join(scratch, "feedback"))
+        given = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
         p = subprocess.run([os.path.join(BIN_DIR, tool), *map(str, args)], cwd=scratch,
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+                           capture_output=True, timeout=120, **given)
+        if keep is None:
+            return p.returncode, p.stdout, p.stderr
+        kept = {}
+        for name in keep:
+            path = os.path.join(scratch, name)
+            kept[name] = None
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    kept[name] = f.read()
+        return p.returncode, p.stdout, p.stderr, kept
 
 
 def main():

@@ -1,0 +1,60 @@
+// army_line.h: the army task's input contract, for its validators.
+//
+// A test is one line: no line feed except possibly as the last byte (a
+// carriage return right before it ends the line too), and at most
+// 2147483647 bytes in the line (prefix_solver's limit).  Every other byte,
+// NUL and bytes above 127 included, is one position of the line.
+//
+//   line_violation("abacaba\n")  ->  ""
+//   line_violation("ab\ncd\n")   ->  "byte 3 of 6 is a line feed with more bytes after it: ..."
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace judge {
+
+constexpr std::uint64_t army_longest_line = 2147483647;
+
+inline std::string line_violation(const std::string& bytes) {
+    const std::size_t feed = bytes.find('\n');
+    if (feed != std::string::npos && feed + 1 != bytes.size()) {
+        return "byte " + std::to_string(feed + 1) + " of " + std::to_string(bytes.size()) +
+               " is a line feed with more bytes after it: a test is one line, and nothing "
+               "after its first line feed is read";
+    }
+    std::uint64_t length = bytes.size();
+    if (feed != std::string::npos) {
+        const bool crlf = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r';
+        length -= crlf ? 2 : 1;
+    }
+    if (length > army_longest_line) {
+        return "the line holds " + std::to_string(length) + " bytes, more than " +
+               std::to_string(army_longest_line);
+    }
+    return "";
+}
+
+// "" when `got` is byte for byte `expected`, else where they part: the byte
+// and the number (counting from 1) it belongs to, and the two texts there.
+inline std::string answer_difference(const std::string& expected, const std::string& got) {
+    if (expected == got) return "";
+    std::size_t at = 0;
+    while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < at; ++i) number += expected[i] == ' ' ? 1 : 0;
+    auto near = [at](const std::string& text) -> std::string {
+        if (at >= text.size()) return "the end";
+        std::string shown;
+        for (std::size_t i = at; i < text.size() && i < at + 12; ++i) {
+            const char c = text[i];
+            shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+        }
+        return "'" + shown + "'";
+    };
+    return "differs from the answer at byte " + std::to_string(at + 1) + " (number " +
+           std::to_string(number) + "): expected " + near(expected) + ", got " + near(got);
+}
+
+}  // namespace judge

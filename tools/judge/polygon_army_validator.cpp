@@ -1,0 +1,13 @@
+// polygon_army_validator: the army task's validator for Polygon.
+//
+// usage: polygon_army_validator < TEST   (arguments are ignored)
+//
+// Exit status 0 when TEST is one line (army_line.h); 1 and the reason on
+// stderr otherwise.
+#include "army_line.h"
+#include "judge_io.h"
+
+int main() {
+    return judge::validate_stdin("polygon_army_validator", judge::line_violation,
+                                 judge::polygon_ok, judge::polygon_wrong);
+}
