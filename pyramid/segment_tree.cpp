@@ -168,7 +168,6 @@ bool segment_tree::is_node(int node, int lo, int hi) const {
 }
 
 void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
-    assert(qlo < qhi && "a request is non-empty");
     assert(is_node(node, lo, hi) && "node, lo and hi are a node and its range");
     const std::size_t i = index_of(node), l = 2 * i, r = l + 1;
     const bool leaf = hi == lo + 1;

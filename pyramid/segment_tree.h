@@ -18,6 +18,7 @@
 // pending adds into leaves and recomputes sums, so it needs a mutable tree.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +74,26 @@ struct zeroed_allocator {
     }
 };
 
+// The tree's arrays are growable arrays of values like any std::vector: one
+// equals a standard vector holding the same values.
+//   segment_tree t(1);  t.sum == std::vector<std::int64_t>(3, 0);  // true
+template <class T>
+bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+template <class T>
+bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return b == a;
+}
+template <class T>
+bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
+    return !(a == b);
+}
+template <class T>
+bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
+    return !(b == a);
+}
+
 class segment_tree {
 public:
     // The number of coordinates the root spans: a power of two in [1, 2^30].
@@ -120,9 +141,10 @@ public:
     // Releases add, then sum (reverse declaration order).
     ~segment_tree() = default;
 
-    // Covers the coordinates of [qlo, qhi) inside [lo, hi) once more.  Builds
-    // without NDEBUG (the sanitizer and fuzz builds) assert that the request
-    // is non-empty and that node, lo and hi are a node and its range.
+    // Covers the coordinates of [qlo, qhi) inside [lo, hi) once more; an
+    // empty or reversed request covers nothing.  Builds without NDEBUG (the
+    // sanitizer and fuzz builds) assert that node, lo and hi are a node and
+    // its range, and for get() that the request is non-empty.
     void update(int node, int qlo, int qhi, int lo, int hi);
     // 0 when no coordinate of [qlo, qhi) inside [lo, hi) is covered,
     // positive otherwise.

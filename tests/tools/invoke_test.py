@@ -27,6 +27,12 @@ LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "4",
           "--output-limit", "8"]
 # The stand-ins that take a second or more: they run on one test only.
 SLOW = {"sleeper", "late", "spinner", "slow", "near", "four_children"}
+# four_children's first touch of 160 MB costs CPU time that grows with the
+# machine's load (a few tenths of a second when idle), so it runs under a
+# time limit it cannot reach: only the memory verdict is in question there.
+ROOMY_TIME_LIMIT = 10.0
+ROOMY_LIMITS = ["--time-limit", "10", "--memory-limit", "128", "--wall-limit", "40",
+                "--output-limit", "8"]
 
 with open(os.path.join(judgetest.REPO, "examples", "pyramid.in"), "rb") as f:
     EXAMPLE = f.read()
@@ -104,7 +110,8 @@ class Invoked(unittest.TestCase):
 
 
 class Verdicts(Invoked):
-    def check_task(self, task, tests, silent, solver, files, skip=()):
+    def check_task(self, task, tests, silent, solver, files, skip=(), limits=LIMITS,
+                   time_limit=TIME_LIMIT):
         s = judgetest.Scratch(task)
         self.addCleanup(s.close)
         for name, data in files.items():
@@ -115,7 +122,7 @@ class Verdicts(Invoked):
         verdicts = [v for v in VERDICTS if v[0] not in skip]
         solvers = [name for name, _, _ in verdicts]
         results_path = s.path("results.tsv")
-        status, out, err = self.invoke(s, "pkg", *LIMITS, "--results", results_path,
+        status, out, err = self.invoke(s, "pkg", *limits, "--results", results_path,
                                        "--solvers", *solvers)
         print(out)
         self.assertEqual((status, err), (0, ""), out)
@@ -133,9 +140,9 @@ class Verdicts(Invoked):
                         # The child's CPU time counts.
                         self.assertGreater(cpu, 0.3)
                     if name in ("spinner", "slow") and "CPU time" in detail:
-                        self.assertGreaterEqual(cpu, 1.5 * TIME_LIMIT)
+                        self.assertGreaterEqual(cpu, 1.5 * time_limit)
                     if name == "near":
-                        self.assertGreater(cpu, TIME_LIMIT)
+                        self.assertGreater(cpu, time_limit)
         lines = out.splitlines()
         self.assertIn("runs: each in a bubblewrap sandbox", out)
         self.assertIn("memory, as address space per process", out)
@@ -154,7 +161,8 @@ class Verdicts(Invoked):
                     self.assertRegex(words[1], r"^\d+\.\d\ds$")
                     self.assertAlmostEqual(float(words[1][:-1]), cpu, delta=0.006)
                     self.assertRegex(words[2], r"^\d+%$")
-                    self.assertAlmostEqual(int(words[2][:-1]), 100 * cpu / TIME_LIMIT, delta=0.6)
+                    self.assertAlmostEqual(int(words[2][:-1]), 100 * cpu / time_limit,
+                                           delta=0.6)
                     self.assertRegex(words[3], r"^\d+\.\d\dw$")
                     self.assertEqual(words[4], f"{peak / 1024:.1f}MB")
             self.assertTrue(lines[header + offset].endswith("  " + line))
@@ -170,7 +178,14 @@ class Verdicts(Invoked):
     def test_limits(self):
         self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
                         {"example.in": EXAMPLE},
-                        skip={name for name, _, _ in VERDICTS} - SLOW - {"right"})
+                        skip={name for name, _, _ in VERDICTS} - SLOW - {"right"}
+                        | {"four_children"})
+
+    def test_whole_run_memory(self):
+        self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
+                        {"example.in": EXAMPLE},
+                        skip={name for name, _, _ in VERDICTS} - {"right", "four_children"},
+                        limits=ROOMY_LIMITS, time_limit=ROOMY_TIME_LIMIT)
 
     def test_army(self):
         self.check_task("army", ["army_gen --length 50 --seed 1", "xyx.in"], "WA",

@@ -10,27 +10,6 @@
 #include <utility>
 #include <vector>
 
-// A zero-allocated vector equals a standard vector holding the same values,
-// so the tree's arrays can be checked against plain vectors.  In the global
-// namespace, beside zeroed_allocator, where argument-dependent lookup finds
-// them from inside the test macros.
-template <class T>
-bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-template <class T>
-bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return b == a;
-}
-template <class T>
-bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return !(a == b);
-}
-template <class T>
-bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return !(b == a);
-}
-
 namespace {
 
 std::int64_t get(segment_tree& t, int qlo, int qhi) { return t.get(1, qlo, qhi, 0, t.size); }
@@ -116,6 +95,16 @@ TEST(SegmentTree, UpdatesOutsideTheTreeChangeNothing) {
     update(t, -4, 0);
     EXPECT_EQ(get(t, 0, 8), 0);
     EXPECT_EQ(get(t, -100, 100), 0);
+}
+
+// An empty or reversed request covers nothing (get is not defined for one,
+// so the coverage is read with non-empty requests).
+TEST(SegmentTree, EmptyOrReversedUpdatesCoverNothing) {
+    segment_tree t(8);
+    const std::pair<int, int> requests[] = {{3, 3}, {5, 2}, {8, 0}, {0, 0}, {7, 1}};
+    for (const auto& [qlo, qhi] : requests) t.update(1, qlo, qhi, 0, t.size);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(get(t, c, c + 1), 0) << "coordinate " << c;
+    EXPECT_EQ(get(t, 0, 8), 0);
 }
 
 TEST(SegmentTree, SumsGrowPast32Bits) {
@@ -357,7 +346,6 @@ TEST(SegmentTree, FewRangesOverManyCoordinatesWriteLittle) {
 TEST(SegmentTreeDeathTest, BrokenPreconditionsStopTheRun) {
     segment_tree t(8);
     EXPECT_DEATH(t.get(1, 3, 3, 0, t.size), "non-empty");
-    EXPECT_DEATH(t.update(1, 5, 2, 0, t.size), "non-empty");
     EXPECT_DEATH(t.get(1, 0, 1, 0, 4), "a node and its range");
     EXPECT_DEATH(t.update(2, 0, 1, 4, 8), "a node and its range");
     EXPECT_DEATH(t.get(0, 0, 1, 0, t.size), "a node and its range");
