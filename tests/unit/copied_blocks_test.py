@@ -10,9 +10,9 @@ readers, the huge-page hint, ...) is copied, each copy between the lines
     // ---- end of copied block: NAME ----
 
 prefix_solver has no function but main, so it holds its copies as lambdas,
-one level further in: "const auto NAME = [captures](PARAMS) SPEC -> TYPE {"
+one level further in: "const auto NAME = [captures](PARAMS) NOEXCEPT -> TYPE {"
 ... "};".  They are compared after that form is turned back into
-"TYPE NAME(PARAMS) SPEC {" ... "}", which is why each of its lambdas states
+"TYPE NAME(PARAMS) NOEXCEPT {" ... "}", which is why each of its lambdas states
 its return type.  Comments are compared word by word and code token by token,
 so copies may wrap their lines differently, and may differ in nothing else.
 
@@ -67,8 +67,8 @@ def as_functions(lines: list) -> list:
     for line in lines:
         lam = LAMBDA.match(line)
         if lam:
-            indent, name, params, spec, result = lam.groups()
-            out.append(f"{indent}{result} {name}({params}){spec or ''} {{")
+            indent, name, params, noexcept_part, result = lam.groups()
+            out.append(f"{indent}{result} {name}({params}){noexcept_part or ''} {{")
             closing = indent + "};"
         elif closing is not None and line == closing:
             out.append(closing[:-1])
