@@ -49,13 +49,17 @@ POLYGON_CHECKER = {"pyramid": "pyramid_check.cpp", "army": "judge/polygon_army_c
 POLYGON_VALIDATOR = {"pyramid": "judge/polygon_pyramid_validator.cpp",
                      "army": "judge/polygon_army_validator.cpp"}
 
-# Inputs that break the task contract, for data/invalid_input.
+# Inputs that break the task contract or pass the statement's bounds, for
+# data/invalid_input.
 INVALID_INPUTS = {
     "pyramid": [
         ("count-without-pairs", b"3\n"),
         ("first-above-second", b"2\n1 3\n5 4\n"),
         ("letter", b"2\n1 3\n4 x\n"),
         ("past-the-range", b"1\n0 2147483648\n"),
+        # Past the statement's bounds (tools/judge/pyramid_bounds.h), within the contract.
+        ("coordinate-past-the-statement", b"1\n0 8388608\n"),
+        ("count-past-the-statement", b"100005\n" + b"0 0\n" * 100005),
         ("negative", b"1\n-1 3\n"),
         ("zero-count", b"0\n"),
         ("empty", b""),
@@ -66,6 +70,7 @@ INVALID_INPUTS = {
         ("blank-lines", b"\n\n"),
         ("byte-after-crlf", b"ab\r\nx"),
         ("line-feed-first", b"\nab"),
+        ("longer-than-the-statement", b"a" * (10 ** 7 + 1) + b"\n"),
     ],
 }
 

@@ -1,6 +1,7 @@
 """The judge-facing programs of tools/judge: the input validators of both
-formats against the project's own reading of each contract, and the army
-checkers of both formats on a table of outputs."""
+formats against the project's own reading of each contract and the
+statement's bounds, and the army checkers of both formats on a table of
+outputs."""
 
 import os
 import sys
@@ -16,11 +17,18 @@ PYRAMID_INPUTS = [
     b"3\n1 3\n4 7\n2 5\n", b"1\n0 0\n", b"2\t7 7\r\n7 7  \n\n", b"1\n0 2147483647\n",
     b"", b"0\n", b"3\n", b"2\n1 3\n5 4\n", b"2\n1 3\n4 x\n", b"1\n0 2147483648\n",
     b"1\n-1 3\n", b"1\n1 2\n3\n", b"1\n+1 2\n",
+    # The statement's bounds: n <= 100004, coordinates up to 2^23 - 1.
+    b"1\n0 8388607\n", b"1\n0 8388608\n", b"2\n8388608 8388608\n0 0\n",
+    b"100004\n" + b"7 7\n" * 100004, b"100005\n" + b"7 7\n" * 100005,
 ]
+PYRAMID_LARGEST_COUNT, PYRAMID_LARGEST_COORDINATE = 100004, 2 ** 23 - 1
 ARMY_INPUTS = [
     b"", b"\n", b"abacaba\n", b"ab\r\n", b"a\rb", b"\0\xff\r\r\n", b"ab\ncd\n", b"\n\n",
     b"ab\r\nx", b"\nab",
+    # The statement's bound: at most 10^7 bytes in the line.
+    b"a" * 10 ** 7 + b"\r\n", b"a" * (10 ** 7 + 1), b"a" * (10 ** 7 + 1) + b"\n",
 ]
+ARMY_STATEMENT_LONGEST_LINE = 10 ** 7
 
 # (program, task, exit status for a valid input, for an invalid one)
 VALIDATORS = [
@@ -47,11 +55,16 @@ class Validators(unittest.TestCase):
     def test_every_input(self):
         for program, task, valid, invalid in VALIDATORS:
             for data in PYRAMID_INPUTS if task == "pyramid" else ARMY_INPUTS:
-                with self.subTest(program=program, data=data):
+                with self.subTest(program=program, data=data[:40], size=len(data)):
                     if task == "army":
-                        ok = testset.army_violation(data) is None
+                        ok = (testset.army_violation(data) is None and
+                              testset.army_line_length(data) <= ARMY_STATEMENT_LONGEST_LINE)
                     else:
                         ok = run("pyramid_validate", "f", files={"f": data})[0] == 0
+                        if ok:
+                            values = [int(v) for v in data.split()]
+                            ok = (values[0] <= PYRAMID_LARGEST_COUNT and
+                                  max(values[1:]) <= PYRAMID_LARGEST_COORDINATE)
                     status, out, err = run(program, stdin=data)
                     self.assertEqual(status, valid if ok else invalid, err)
                     self.assertEqual(out, b"")

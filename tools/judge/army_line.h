@@ -16,8 +16,13 @@
 namespace judge {
 
 constexpr std::uint64_t army_longest_line = 2147483647;
+// The judge packages' statement (army.en.tex) promises at most 10^7 bytes,
+// so their validators reject a longer line.
+constexpr std::uint64_t army_statement_longest_line = 10000000;
 
-inline std::string line_violation(const std::string& bytes) {
+// `longest` is the bound on the line's length in bytes.
+inline std::string line_violation(const std::string& bytes,
+                                  std::uint64_t longest = army_longest_line) {
     const std::size_t feed = bytes.find('\n');
     if (feed != std::string::npos && feed + 1 != bytes.size()) {
         return "byte " + std::to_string(feed + 1) + " of " + std::to_string(bytes.size()) +
@@ -29,9 +34,9 @@ inline std::string line_violation(const std::string& bytes) {
         const bool crlf = bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r';
         length -= crlf ? 2 : 1;
     }
-    if (length > army_longest_line) {
+    if (length > longest) {
         return "the line holds " + std::to_string(length) + " bytes, more than " +
-               std::to_string(army_longest_line);
+               std::to_string(longest);
     }
     return "";
 }
@@ -55,6 +60,11 @@ inline std::string answer_difference(const std::string& expected, const std::str
     };
     return "differs from the answer at byte " + std::to_string(at + 1) + " (number " +
            std::to_string(number) + "): expected " + near(expected) + ", got " + near(got);
+}
+
+// line_violation within the statement's bound, for the judges' validators.
+inline std::string army_statement_violation(const std::string& bytes) {
+    return line_violation(bytes, army_statement_longest_line);
 }
 
 }  // namespace judge

@@ -4,12 +4,13 @@
 // usage: icpc_pyramid_input < TEST     (arguments are ignored)
 //
 // Exit status 42 when TEST keeps the task contract (pyramid_file.h: the
-// count n >= 1, exactly n pairs 0 <= first <= second <= 2147483647, then only
-// white space); 43 and "line L, column C: violation" on stderr otherwise.
+// count n >= 1, exactly n pairs 0 <= first <= second, then only white space)
+// within the statement's bounds (pyramid_bounds.h: n <= 100004, coordinates
+// up to 2^23 - 1); 43 and the violation on stderr otherwise.
 #include "judge_io.h"
-#include "pyramid_file.h"
+#include "pyramid_bounds.h"
 
 int main() {
-    return judge::validate_stdin("icpc_pyramid_input", tools::task_violation, judge::icpc_accepted,
-                                 judge::icpc_rejected);
+    return judge::validate_stdin("icpc_pyramid_input", judge::pyramid_statement_violation,
+                                 judge::icpc_accepted, judge::icpc_rejected);
 }

@@ -3,12 +3,13 @@
 // usage: polygon_pyramid_validator < TEST   (Polygon's --testset and --group
 //                                            arguments are ignored)
 //
-// Exit status 0 when TEST keeps the task contract (pyramid_file.h); 1 and
-// "line L, column C: violation" on stderr otherwise.
+// Exit status 0 when TEST keeps the task contract (pyramid_file.h) within
+// the statement's bounds (pyramid_bounds.h); 1 and the violation on stderr
+// otherwise.
 #include "judge_io.h"
-#include "pyramid_file.h"
+#include "pyramid_bounds.h"
 
 int main() {
-    return judge::validate_stdin("polygon_pyramid_validator", tools::task_violation, judge::polygon_ok,
-                                 judge::polygon_wrong);
+    return judge::validate_stdin("polygon_pyramid_validator", judge::pyramid_statement_violation,
+                                 judge::polygon_ok, judge::polygon_wrong);
 }
