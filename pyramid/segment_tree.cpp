@@ -102,17 +102,22 @@ void segment_tree::update(int node, int qlo, int qhi, int lo, int hi) {
             add[i] += 1;
         }
     } else {
-        // Pushed down unconditionally, like the rest of the walk: the path
-        // then depends on the coordinates alone, and no branch waits for a
-        // load from a cold line.  lo + hi <= 2^31 - 1.
-        const int mid = (lo + hi) / 2;
-        add[2 * i] += add[i];
-        add[2 * i + 1] += add[i];
-        add[i] = 0;
-        update(2 * node, qlo, qhi, lo, mid);
-        update(2 * node + 1, qlo, qhi, mid, hi);
+        update_halves(node, qlo, qhi, lo, hi);
     }
     if (!leaf) recompute(i, lo, hi);
+}
+
+void segment_tree::update_halves(int node, int qlo, int qhi, int lo, int hi) {
+    const std::size_t i = index_of(node);
+    // Pushed down unconditionally, like the rest of the walk: the path then
+    // depends on the coordinates alone, and no branch waits for a load from a
+    // cold line.  lo + hi <= 2^31 - 1.
+    const int mid = (lo + hi) / 2;
+    add[2 * i] += add[i];
+    add[2 * i + 1] += add[i];
+    add[i] = 0;
+    update(2 * node, qlo, qhi, lo, mid);
+    update(2 * node + 1, qlo, qhi, mid, hi);
 }
 
 std::int64_t segment_tree::get(int node, int qlo, int qhi, int lo, int hi) {
@@ -126,9 +131,13 @@ std::int64_t segment_tree::get(int node, int qlo, int qhi, int lo, int hi) {
     if (qlo <= lo && hi <= qhi) return sum[i];
     // Partial overlap, and no pending add (it would have answered 1): nothing
     // to push down.
+    return get_halves(node, qlo, qhi, lo, hi);
+}
+
+std::int64_t segment_tree::get_halves(int node, int qlo, int qhi, int lo, int hi) {
     const int mid = (lo + hi) / 2;
     const std::int64_t left = get(2 * node, qlo, qhi, lo, mid);
     const std::int64_t right = get(2 * node + 1, qlo, qhi, mid, hi);
-    recompute(i, lo, hi);
+    recompute(index_of(node), lo, hi);
     return left + right;
 }

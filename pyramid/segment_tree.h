@@ -141,4 +141,14 @@ private:
     // its own pending add.
     void fold_leaf(std::size_t i);
     void recompute(std::size_t i, int lo, int hi);
+    // The last steps on a node that the request overlaps in part: update's
+    // push-down and its visits of both halves, get's visits and recompute.
+    // Kept out of line, so that the compiler copies update() and get() into
+    // them rather than the reverse: a child that is a leaf or that the
+    // request holds or misses is then visited without a call.  bench/run,
+    // tree_solver on random intervals, n = 10^6, against these steps written
+    // inside update() and get() (2026-12-17, two interleaved runs): 0.66 of
+    // the time for M = 10^7 (1.63 s against 2.48 s), 0.84 for M = 10^6.
+    [[gnu::noinline]] void update_halves(int node, int qlo, int qhi, int lo, int hi);
+    [[gnu::noinline]] std::int64_t get_halves(int node, int qlo, int qhi, int lo, int hi);
 };
