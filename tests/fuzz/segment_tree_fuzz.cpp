@@ -67,6 +67,28 @@ void check_shape(const segment_tree& tree, int n) {
     for (const std::int64_t total : tree.sum) check(total >= 0, "negative sum");
 }
 
+// Invariant 3, node by node: a node's sum or pending add is positive exactly
+// when some coordinate of its range has been covered by updates that reached
+// the node.  An update that covers a coordinate and has not reached the node
+// is held as a pending add by one of its ancestors, so a coordinate covered
+// c times has c - held of them reached, where held is the pending adds of the
+// node's ancestors, the same for every coordinate of the range.
+void check_coverage(const segment_tree& tree, const std::vector<int>& covered) {
+    const std::size_t leaves = static_cast<std::size_t>(tree.size);
+    // most[k]: the most often any coordinate of node k's range is covered;
+    // held[k]: the pending adds of node k's ancestors.
+    std::vector<std::int64_t> most(2 * leaves), held(2 * leaves, 0);
+    for (std::size_t k = 2 * leaves - 1; k >= 1; --k) {
+        most[k] = k >= leaves ? covered[k - leaves] : std::max(most[2 * k], most[2 * k + 1]);
+    }
+    for (std::size_t k = 2; k < 2 * leaves; ++k) held[k] = held[k / 2] + tree.add[k / 2];
+    for (std::size_t k = 1; k < 2 * leaves; ++k) {
+        check(most[k] >= held[k], "a node holds more pending adds than its coverage");
+        check((tree.sum[k] > 0 || tree.add[k] > 0) == (most[k] > held[k]),
+              "a node's marker disagrees with the coverage that reached it");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   qlo, qhi);
         }
         check_shape(tree, n);
+        check_coverage(tree, covered);
     }
 
     // Every coordinate, one at a time: the tree agrees with the count.
