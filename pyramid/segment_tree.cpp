@@ -1,9 +1,12 @@
 #include "segment_tree.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #if defined(HUGE_PAGES) && defined(__linux__)
 #include <sys/mman.h>
