@@ -114,23 +114,6 @@ public:
     // coordinates: 2 * size + 1 entries of each.  Throws std::length_error
     // above max_coordinates, as the constructor does.
     static std::uint64_t bytes_for(int n);
-    // The most bytes of sum and add, in whole pages of page_bytes (a power of
-    // two, at least 16), that update() and get() calls from the root can
-    // write in a tree built for n <= max_coordinates coordinates when their
-    // requests cover `ranges` distinct ranges, however often each is asked.
-    // Pages never written cost no memory, so this, not bytes_for(), is what a
-    // run with few ranges over many coordinates can take.  Never more than
-    // the arrays' whole pages.
-    static std::uint64_t most_bytes_written(int n, std::uint64_t ranges,
-                                            std::uint64_t page_bytes);
-    // The bytes of sum and add, in whole pages of page_bytes (a power of
-    // two), that update() and get() calls from the root over these requests
-    // can write, counted from the arrays' own addresses: the pages of their
-    // visiting sets.  Each pair (first, last) stands for the request
-    // [first, last + 1), first <= last.  At most most_bytes_written(), and
-    // what the calls write when each request is updated once.
-    std::uint64_t bytes_written_by(const std::vector<std::pair<int, int>>& requests,
-                                   std::uint64_t page_bytes) const;
 
     // Spans the smallest power of two >= n coordinates (1 for n <= 1).
     // Requires n <= max_coordinates; throws std::length_error above it.  `requests` is
@@ -153,9 +136,19 @@ public:
 private:
     // True when [lo, hi) is the range of node `node` in this tree.
     bool is_node(int node, int lo, int hi) const;
-    // update() and get() on a child node [lo, hi) of a partially overlapped
-    // node, with the same steps and the same effect on the arrays; only a
-    // child that the request overlaps partially costs a recursive call.
-    void update_child(int node, int qlo, int qhi, int lo, int hi);
-    std::int64_t get_child(int node, int qlo, int qhi, int lo, int hi);
+    // The steps both operations share: a leaf's pending add moved into its
+    // sum, and an internal node's sum recomputed from its children's sums and
+    // its own pending add.
+    void fold_leaf(std::size_t i);
+    void recompute(std::size_t i, int lo, int hi);
+    // The last steps on a node that the request overlaps in part: update's
+    // push-down and its visits of both halves, get's visits and recompute.
+    // Kept out of line, so that the compiler copies update() and get() into
+    // them rather than the reverse: a child that is a leaf or that the
+    // request holds or misses is then visited without a call.  bench/run,
+    // tree_solver on random intervals, n = 10^6, against these steps written
+    // inside update() and get() (2026-12-17, two interleaved runs): 0.66 of
+    // the time for M = 10^7 (1.63 s against 2.48 s), 0.84 for M = 10^6.
+    [[gnu::noinline]] void update_halves(int node, int qlo, int qhi, int lo, int hi);
+    [[gnu::noinline]] std::int64_t get_halves(int node, int qlo, int qhi, int lo, int hi);
 };

@@ -180,6 +180,11 @@ void empty_output() noexcept {
 }
 // ---- end of copied block: empty_output ----
 
+// The shared block below also reads the limits that count written pages;
+// nothing here asks for them since the tree stopped predicting its writes.
+[[maybe_unused]] std::uint64_t control_group_limit();
+[[maybe_unused]] std::uint64_t available_memory();
+
 // ---- copied block: memory limits ----
 // The smallest memory limit set on this process's control group or on any
 // group above it, in the cgroup v2 hierarchy (memory.max) and in the v1
@@ -250,16 +255,6 @@ std::uint64_t available_memory() {
     return available != 0 ? available : total;
 }
 // ---- end of copied block: memory limits ----
-
-// The size of a page, the unit in which written memory is charged; 4096
-// where it cannot be told.  The standard library has no view of it.
-std::uint64_t page_size() {
-#if __has_include(<fcntl.h>) && __has_include(<unistd.h>)
-    const long bytes = sysconf(_SC_PAGESIZE);
-    if (bytes > 0) return static_cast<std::uint64_t>(bytes);
-#endif
-    return 4096;
-}
 
 // Refuses a value the reader could not give; `name` says which value it is,
 // `when_missing` what to add when the file ends before it.
@@ -341,13 +336,9 @@ int largest_second() {
     return m;
 }
 
-// The tree for coordinates 0 .. m reserves its whole arrays at once, but a
-// page costs memory only once written, and a run over few intervals writes a
-// small part of a large tree.  So the reservation is held against the
-// address-space limit, which counts what is reserved, and what the run can
-// write against the memory available and the control-group limits, which
-// count what is written: two intervals far apart are answered whatever the
-// tree's size, many intervals spread over a large tree are refused.
+// The tree for coordinates 0 .. m reserves its whole arrays at once, and
+// the reservation is held against the address-space limit, which counts what
+// is reserved.
 
 // Refuses a tree whose reservation exceeds the address-space limit, and
 // returns what it needs, for the message of a failed allocation.
@@ -361,27 +352,6 @@ std::string check_tree_reservation(int m) {
                                " bytes of address space available to this process");
     }
     return need;
-}
-
-// Refuses a run over `rings` that can write more of `tree` than the memory
-// available and the control-group limits allow.  The bound from the tree's
-// shape and the count of intervals decides at once when it fits; otherwise
-// the pages that the intervals' visits reach are counted.
-void check_tree_writes(const segment_tree& tree, int m) {
-    std::uint64_t writable = available_memory();
-    const std::uint64_t group = control_group_limit();
-    if (group != 0 && (writable == 0 || group < writable)) writable = group;
-    const std::uint64_t page = page_size();
-    if (writable == 0 || segment_tree::most_bytes_written(m + 1, rings.size(), page) <= writable) {
-        return;
-    }
-    const std::uint64_t written = tree.bytes_written_by(rings, page);
-    if (written > writable) {
-        refuse(input_name, "the coverage tree for coordinates 0 to " + std::to_string(m) +
-                               " and " + std::to_string(rings.size()) + " intervals may write " +
-                               std::to_string(written) + " bytes of memory, more than the " +
-                               std::to_string(writable) + " bytes available to this process");
-    }
 }
 
 // The indices of the intervals of `rings` that join, in the order they join.
@@ -402,12 +372,10 @@ std::vector<int> grow_group() {
     } catch (const std::bad_alloc&) {
     }
     // What is being allocated, for the message when that fails.
-    enum class stage { tree, pages, list } allocating = stage::tree;
+    enum class stage { tree, list } allocating = stage::tree;
     try {
         // One get and at most one update per interval.
         segment_tree tree(m + 1, 2 * rings.size());
-        allocating = stage::pages;
-        check_tree_writes(tree, m);
         allocating = stage::list;
         tree.update(1, rings[0].first, rings[0].second + 1, 0, tree.size);
         for (std::size_t i = 1; i < rings.size(); ++i) {
@@ -422,10 +390,6 @@ std::vector<int> grow_group() {
         switch (allocating) {
             case stage::tree:
                 refuse(input_name, need + ", which cannot be allocated");
-            case stage::pages:
-                refuse(input_name, "counting the pages that the coverage tree for coordinates 0 "
-                                   "to " + std::to_string(m) + " can write needs more memory "
-                                   "than can be allocated");
             case stage::list:
                 break;
         }

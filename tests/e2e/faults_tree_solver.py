@@ -20,13 +20,9 @@ MIB = 1 << 20
 # 12 * (2^30 + 1) bytes, and the run writes a few hundred pages of it.
 SPARSE = b"2\n0 1\n536870911 536870911\n"
 TREE_2_29 = 12 * (2**30 + 1)
-# 65536 single coordinates 2^14 apart, up to 2^30 - 2^14: on the deepest
-# levels of the tree each one writes pages of its own, gigabytes in all.
-DENSE = pairs(*(v for k in range(2**16) for v in (k << 14, k << 14)))
 # 50000 copies of one interval over a tree of 2^30 coordinates: one visiting
 # set, however many copies, so the run writes under 1 MB.
 COPIES = pairs(*(5, 2**30 - 7) * 50000)
-# These trees are allocated before the pages they can write are counted.
 HUGE_TREE = ("a sanitizer build marks the shadow of a freed block: gigabytes of writes and "
              "most of a minute for a tree of tens of gigabytes")
 
@@ -72,17 +68,8 @@ CASES = [
            b"2147483647" + b" " * (40 * MIB), "interval 1: the first value is missing",
            limits={RLIMIT_AS: 64 * MIB}),
 
-    # Memory limits on the program's own control group or one above it; the
-    # smallest that applies decides.  They count written pages, so a run that
-    # can write more than the limit is refused ...
-    *(refuse(f"tree written past a v{version} limit {where}", DENSE,
-             f"bytes of memory, more than the {GIB} bytes available",
-             group=Group(GIB, version, level), unsanitized=HUGE_TREE)
-      for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
-    refuse("tree written past the memory available", DENSE,
-           f"bytes of memory, more than the {GIB} bytes available",
-           group=Group(64 * GIB, available=GIB), unsanitized=HUGE_TREE),
-    # ... and one that can write only part of a larger tree is answered.
+    # A control-group limit counts written pages, and a run that writes only
+    # part of a larger tree is answered.
     ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB),
        unsanitized=HUGE_TREE),
     ok("tree larger than a limit, many copies of one interval", COPIES,

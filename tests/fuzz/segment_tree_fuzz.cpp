@@ -67,6 +67,30 @@ void check_shape(const segment_tree& tree, int n) {
     for (const std::int64_t total : tree.sum) check(total >= 0, "negative sum");
 }
 
+// Invariant 3, node by node: a node's sum or pending add is positive exactly
+// when some coordinate of its range has been covered by updates that reached
+// the node.  An update that covers a coordinate and has not reached the node
+// is held as a pending add by one of its ancestors, so a coordinate covered
+// c times has c - held of them reached, where held is the pending adds of the
+// node's ancestors, the same for every coordinate of the range.
+// `most` and `held` are scratch space of 2 * size entries, kept across calls.
+void check_coverage(const segment_tree& tree, const std::vector<int>& covered,
+                    std::vector<std::int64_t>& most, std::vector<std::int64_t>& held) {
+    const std::size_t leaves = static_cast<std::size_t>(tree.size);
+    // most[k]: the most often any coordinate of node k's range is covered;
+    // held[k]: the pending adds of node k's ancestors.
+    for (std::size_t k = 2 * leaves - 1; k >= 1; --k) {
+        most[k] = k >= leaves ? covered[k - leaves] : std::max(most[2 * k], most[2 * k + 1]);
+    }
+    held[1] = 0;
+    for (std::size_t k = 2; k < 2 * leaves; ++k) held[k] = held[k / 2] + tree.add[k / 2];
+    for (std::size_t k = 1; k < 2 * leaves; ++k) {
+        check(most[k] >= held[k], "a node holds more pending adds than its coverage");
+        check((tree.sum[k] > 0 || tree.add[k] > 0) == (most[k] > held[k]),
+              "a node's marker disagrees with the coverage that reached it");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // covered[x]: how many updates covered coordinate x.
     std::vector<int> covered(static_cast<std::size_t>(tree.size), 0);
+    std::vector<std::int64_t> most(2 * covered.size()), held(2 * covered.size());
     const std::uint32_t span = static_cast<std::uint32_t>(tree.size) + 9;
     constexpr int far_low = std::numeric_limits<int>::min();
     constexpr int far_high = std::numeric_limits<int>::max();
@@ -107,7 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   qlo, qhi);
         }
         check_shape(tree, n);
+        // After every operation on the small trees, where the root's own
+        // steps are often the ones taken; on a large one the check would cost
+        // several times the operations, so it comes once, at the end.
+        if (tree.size <= 64) check_coverage(tree, covered, most, held);
     }
+    check_coverage(tree, covered, most, held);
 
     // Every coordinate, one at a time: the tree agrees with the count.
     for (int x = 0; x < tree.size; ++x) {

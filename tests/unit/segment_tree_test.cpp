@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -170,8 +169,6 @@ struct plain_tree {
     int size = 1;
     std::vector<std::int64_t> sum;
     std::vector<std::int32_t> add;
-    // Every node a call has visited: what the tree may write.
-    std::set<std::size_t> visited;
 
     explicit plain_tree(int n) {
         while (size < n) size *= 2;
@@ -189,7 +186,6 @@ struct plain_tree {
     }
 
     void update(std::size_t k, int qlo, int qhi, int lo, int hi) {
-        visited.insert(k);
         fold_leaf(k, lo, hi);
         if (qhi <= lo || hi <= qlo) return;
         if (qlo <= lo && hi <= qhi) {
@@ -210,7 +206,6 @@ struct plain_tree {
     }
 
     std::int64_t get(std::size_t k, int qlo, int qhi, int lo, int hi) {
-        visited.insert(k);
         fold_leaf(k, lo, hi);
         if (qhi <= lo || hi <= qlo) return 0;
         if (add[k] > 0) return 1;
@@ -242,103 +237,72 @@ TEST(SegmentTree, KeepsTheSameArraysAsThePlainSteps) {
                 ASSERT_EQ(get(t, qlo, qhi), p.get(1, qlo, qhi, 0, p.size))
                     << "n " << n << " op " << op << ": [" << qlo << ", " << qhi << ")";
             }
-            ASSERT_TRUE(std::equal(t.sum.begin(), t.sum.end(), p.sum.begin(), p.sum.end()))
-                << "n " << n << " op " << op;
-            ASSERT_TRUE(std::equal(t.add.begin(), t.add.end(), p.add.begin(), p.add.end()))
-                << "n " << n << " op " << op;
+            ASSERT_TRUE(t.sum == p.sum && t.add == p.add) << "n " << n << " op " << op;
         }
     }
 }
 
-// Gets and updates over a few ranges, each asked many times, visit no more
-// pages than most_bytes_written allows (pages of 64 bytes, so that the
-// shallow levels share pages and the deep ones do not), whether the ranges
-// are short or long, inside the tree or reaching past it.
-TEST(SegmentTree, WritesNoMorePagesThanItsBound) {
-    constexpr std::uint64_t page = 64;
-    std::mt19937 rng(29);
-    for (const int n : {1, 2, 7, 64, 1000, 1 << 16}) {
-        for (const std::uint64_t ranges : {1U, 2U, 5U, 40U, 400U}) {
-            plain_tree p(n);
-            std::vector<std::pair<int, int>> asked;
-            for (std::uint64_t r = 0; r < ranges; ++r) {
-                asked.push_back(random_request(rng, p.size, 2));
-                if (rng() % 2 == 0) asked.back().second = asked.back().first + 1;
-            }
-            for (int op = 0; op < 3000; ++op) {
-                const auto [qlo, qhi] = asked[rng() % asked.size()];
-                if (rng() % 3 == 0) {
-                    p.update(1, qlo, qhi, 0, p.size);
-                } else {
-                    p.get(1, qlo, qhi, 0, p.size);
-                }
-            }
-            std::set<std::size_t> sum_pages, add_pages;
-            for (const std::size_t k : p.visited) {
-                sum_pages.insert(k * sizeof(std::int64_t) / page);
-                add_pages.insert(k * sizeof(std::int32_t) / page);
-            }
-            const std::uint64_t bound = segment_tree::most_bytes_written(n, ranges, page);
-            EXPECT_LE((sum_pages.size() + add_pages.size()) * page, bound)
-                << "n " << n << " ranges " << ranges;
-            // Never more than the arrays' whole pages, two spare ones each.
-            EXPECT_LE(bound, segment_tree::bytes_for(n) + 4 * page)
-                << "n " << n << " ranges " << ranges;
+// Every sequence of three operations on trees of 1, 2 and 4 leaves, over
+// every non-empty request from one coordinate below the tree to one past it:
+// the root is a leaf, a parent of leaves or neither, and each request covers
+// it, meets it in part or misses it.  Results and arrays equal the plain
+// steps' after every call.
+TEST(SegmentTree, EveryShortSequenceOnTheSmallestTrees) {
+    for (const int n : {1, 2, 4}) {
+        std::vector<std::pair<int, int>> requests;
+        for (int qlo = -1; qlo <= n; ++qlo) {
+            for (int qhi = qlo + 1; qhi <= n + 1; ++qhi) requests.emplace_back(qlo, qhi);
         }
-    }
-}
-
-// bytes_written_by counts, from the arrays' own addresses, the pages of the
-// nodes that calls over the requests visit: exactly the pages the plain
-// steps visit when each request is updated once, never more when some are
-// only asked by get(), and never more than most_bytes_written.
-TEST(SegmentTree, CountsThePagesItsRequestsVisit) {
-    std::mt19937 rng(31);
-    for (const std::uint64_t page : {16U, 64U, 4096U}) {
-        for (const int n : {1, 2, 9, 100, 5000, 1 << 17}) {
+        // An operation is a request and whether it is an update.
+        const std::size_t kinds = 2 * requests.size();
+        for (std::size_t code = 0; code < kinds * kinds * kinds; ++code) {
             segment_tree t(n);
             plain_tree p(n);
-            std::vector<std::pair<int, int>> requests;
-            for (int r = 0; r < 60; ++r) {
-                auto [qlo, qhi] = random_request(rng, t.size, 3);
-                if (rng() % 2 == 0) qhi = qlo + 1;
-                requests.emplace_back(qlo, qhi - 1);
-                if (r % 2 == 0) {
+            std::size_t rest = code;
+            for (int op = 0; op < 3; ++op, rest /= kinds) {
+                const auto [qlo, qhi] = requests[rest % kinds / 2];
+                if (rest % 2 == 1) {
+                    update(t, qlo, qhi);
                     p.update(1, qlo, qhi, 0, p.size);
                 } else {
-                    p.get(1, qlo, qhi, 0, p.size);
+                    ASSERT_EQ(get(t, qlo, qhi), p.get(1, qlo, qhi, 0, p.size))
+                        << "n " << n << " sequence " << code << " op " << op;
                 }
+                ASSERT_TRUE(t.sum == p.sum && t.add == p.add)
+                    << "n " << n << " sequence " << code << " op " << op;
             }
-            const auto pages_of = [&](const void* data, std::size_t entry) {
-                std::set<std::uintptr_t> pages;
-                for (const std::size_t k : p.visited) {
-                    pages.insert((reinterpret_cast<std::uintptr_t>(data) + k * entry) / page);
-                }
-                return pages.size();
-            };
-            const std::uint64_t asked =
-                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
-            const std::uint64_t counted = t.bytes_written_by(requests, page);
-            EXPECT_GE(counted, asked) << "page " << page << " n " << n;
-            EXPECT_LE(counted, segment_tree::most_bytes_written(n, requests.size(), page))
-                << "page " << page << " n " << n;
-            for (const auto& [first, last] : requests) p.update(1, first, last + 1, 0, p.size);
-            const std::uint64_t updated =
-                (pages_of(t.sum.data(), 8) + pages_of(t.add.data(), 4)) * page;
-            EXPECT_EQ(counted, updated) << "page " << page << " n " << n;
         }
     }
 }
 
-TEST(SegmentTree, FewRangesOverManyCoordinatesWriteLittle) {
-    // Two intervals up to 2^29 - 1: a tree of 12.9 GB, of which a few
-    // hundred 4 KiB pages can be written.
-    const int n = 1 << 29;
-    EXPECT_GT(segment_tree::bytes_for(n), std::uint64_t{12} << 30);
-    EXPECT_LT(segment_tree::most_bytes_written(n, 2, 4096), std::uint64_t{4} << 20);
-    // As many ranges as there are entries: the whole arrays.
-    EXPECT_EQ(segment_tree::most_bytes_written(1 << 12, 1 << 13, 4096),
-              ((2 * (1 << 12) + 1) * 8 / 4096 + 2 + (2 * (1 << 12) + 1) * 4 / 4096 + 2) * 4096);
+// Updates at the root of the smallest trees, and the arrays they leave: a
+// root leaf counts a request that holds it in its sum, an internal root that
+// lies inside a request holds it as its pending add over its whole length.
+TEST(SegmentTree, UpdatesAtTheRootOfTheSmallestTrees) {
+    const struct {
+        int n;
+        std::vector<std::pair<int, int>> updates;
+        std::vector<std::int64_t> sum;
+        std::vector<std::int32_t> add;
+    } cases[] = {
+        {1, {{0, 1}}, {0, 1, 0}, {0, 0, 0}},
+        {1, {{-3, 5}, {0, 1}}, {0, 2, 0}, {0, 0, 0}},
+        {1, {{1, 2}, {-2, 0}}, {0, 0, 0}, {0, 0, 0}},
+        {2, {{0, 2}}, {0, 2, 0, 0, 0}, {0, 1, 0, 0, 0}},
+        {2, {{-1, 9}, {0, 2}}, {0, 4, 0, 0, 0}, {0, 2, 0, 0, 0}},
+        {2, {{1, 5}}, {0, 1, 0, 1, 0}, {0, 0, 0, 0, 0}},
+        // The root's pending add goes down to both leaves, and each visited
+        // leaf folds it into its sum; the one inside the request counts it too.
+        {2, {{0, 2}, {0, 1}}, {0, 3, 2, 1, 0}, {0, 0, 0, 0, 0}},
+        {8, {{0, 8}}, {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        segment_tree t(c.n);
+        for (const auto& [qlo, qhi] : c.updates) update(t, qlo, qhi);
+        EXPECT_EQ(t.sum, c.sum) << "n " << c.n << ", " << c.updates.size() << " updates";
+        EXPECT_EQ(t.add, c.add) << "n " << c.n << ", " << c.updates.size() << " updates";
+    }
 }
 
 #ifndef NDEBUG
