@@ -15,7 +15,6 @@ left (ps) and the package is unchanged."""
 
 import hashlib
 import os
-import stat
 import subprocess
 import unittest
 
@@ -62,8 +61,8 @@ VERDICTS = [
     ("crasher", "RE", "signal 11 (SIGSEGV)"),
     ("exits3", "RE", "exit status 3"),
     ("wrong", "WA", ""),
-    ("silent", None, ""),   # judged as an empty output: PE for pyramid, WA for army
-    ("linker", None, ""),   # likewise: a link is never followed
+    ("silent", "WA", "no output file"),
+    ("linker", "WA", "not a plain file"),  # a link is never followed
     ("spacing", "PE", ""),
 ]
 
@@ -212,7 +211,8 @@ class Sandbox(Invoked):
             bwrap = os.path.join(folder, "bwrap")
             with open(bwrap, "w") as f:
                 f.write(bwrap_source)
-            os.chmod(bwrap, stat.S_IRWXU)
+            # Run by the sandbox's unprivileged user, as an installed one is.
+            os.chmod(bwrap, 0o755)
         return dict(os.environ, PATH=folder)
 
     CASES = [
@@ -242,8 +242,11 @@ class Sandbox(Invoked):
         self.assertEqual([cell[0] for cell in row[1:]], ["OK", "WA", "OK", "OK"])
 
     def test_a_package_the_runs_would_see_is_refused(self):
-        os.rename(self.s.path("pkg"), self.s.path("bin", "pkg"))
-        status, out, err = self.s.invoke("bin/pkg")
+        # The bin folder is never seen (each run sees its program's copy
+        # alone), but a folder given with --bind is.
+        os.makedirs(self.s.path("shown"))
+        os.rename(self.s.path("pkg"), self.s.path("shown", "pkg"))
+        status, out, err = self.s.invoke("shown/pkg", "--bind", self.s.path("shown"))
         self.assertEqual((status, out), (2, ""))
         self.assertIn("which the runs see, overlap", err)
 
@@ -336,7 +339,8 @@ class Tags(Invoked):
         cls.s = judgetest.Scratch("pyramid")
         cls.s.write("upper.in", b"2\n7 7\n7 7\n")
         for name in ("right", "wrong", "slow"):
-            cls.s.add_program(name + "_again", judgetest.stand_in_source(name, "pyramid"))
+            cls.s.add_program(name + "_again", judgetest.stand_in_source(name, "pyramid",
+                                                                         cls.s.lib))
         cls.s.write("example.in", EXAMPLE)
         cls.s.test_list(["example.in", "upper.in"], PYRAMID_TAGS)
         assert cls.s.package("pkg")[0] == 0

@@ -24,12 +24,13 @@ PYTHON_BINDS = [] if PYTHON.startswith("/usr/") else [sys.base_prefix]
 
 # What every stand-in starts with: the task's file names and answer(), the
 # answer of the project's model of the task (tools/models.py, copied beside
-# the stand-ins, the one folder of theirs a sandboxed run sees): in
-# tree_solver's layout, or with strict=True in bounds_solver's, which leaves
-# out an interval that starts at the group's upper end.
+# the stand-ins and into the folder LIB, which a sandboxed run is given to
+# see, as it sees only its own program): in tree_solver's layout, or with
+# strict=True in bounds_solver's, which leaves out an interval that starts
+# at the group's upper end.
 PRELUDE = """import os
 import sys
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)), {lib!r}]
 import models
 INPUT = '{task}.in'
 OUTPUT = '{task}.out'
@@ -148,9 +149,9 @@ STAND_INS = {
 }
 
 
-def stand_in_source(name, task):
+def stand_in_source(name, task, lib=""):
     # -I -S: no site packages and no user folders, for a quick start.
-    return f"#!{PYTHON} -IS\n" + PRELUDE.format(task=task) + STAND_INS[name]
+    return f"#!{PYTHON} -IS\n" + PRELUDE.format(task=task, lib=lib) + STAND_INS[name]
 
 
 class Scratch:
@@ -160,13 +161,19 @@ class Scratch:
     def __init__(self, task):
         self.task = task
         self.root = tempfile.mkdtemp(prefix="judge-")
+        # A sandboxed run's unprivileged user reaches LIB, and nothing else.
+        os.chmod(self.root, 0o711)
         self.bin = os.path.join(self.root, "bin")
         os.makedirs(self.bin)
+        self.lib = os.path.join(self.root, "lib")
+        os.makedirs(self.lib, mode=0o755)
+        shutil.copyfile(os.path.join(TOOLS, "models.py"), os.path.join(self.lib, "models.py"))
+        os.chmod(os.path.join(self.lib, "models.py"), 0o644)
         for name in REAL:
             os.symlink(os.path.join(tooltest.BIN_DIR, name), os.path.join(self.bin, name))
         shutil.copyfile(os.path.join(TOOLS, "models.py"), os.path.join(self.bin, "models.py"))
         for name in STAND_INS:
-            self.add_program(name, stand_in_source(name, task))
+            self.add_program(name, stand_in_source(name, task, self.lib))
 
     def add_program(self, name, source):
         path = os.path.join(self.bin, name)
@@ -198,7 +205,7 @@ class Scratch:
                       *extra)
 
     def invoke(self, package, *extra, env=None):
-        binds = ["--bind", *PYTHON_BINDS] if PYTHON_BINDS else []
+        binds = ["--bind", self.lib, *PYTHON_BINDS]
         return script("invoke", self.path(package), "--bin-dir", self.bin, *binds, *extra,
                       env=env)
 
