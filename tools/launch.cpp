@@ -781,13 +781,13 @@ class stderr_tail {
 public:
     // Reads what the pipe holds; true at its end (every writer gone).
     bool take(int fd) {
-        char block[8192];
+        std::vector<char> block(1 << 16);
         for (;;) {
-            const ssize_t got = read(fd, block, sizeof block);
+            const ssize_t got = read(fd, block.data(), block.size());
             if (got == 0) return true;
             if (got < 0) return errno != EAGAIN && errno != EINTR;
             total_ += static_cast<long long>(got);
-            kept_.append(block, static_cast<std::size_t>(got));
+            kept_.append(block.data(), static_cast<std::size_t>(got));
             if (kept_.size() > 2 * stderr_keep) kept_.erase(0, kept_.size() - stderr_keep);
         }
     }

@@ -158,8 +158,7 @@ def launch(launcher, arguments, timeout=None, pass_fds=()):
         except OSError as e:
             return None, f"cannot start the launcher: {e.strerror}"
         text = read_bounded(out).decode(errors="replace")
-        said = printable(read_bounded(err, last=True).decode(errors="replace")).strip()
-    said = said.splitlines()[-1] if said else ""
+        said = last_line(read_bounded(err, last=True))
     if status == 0:
         try:
             return parse_report(text), ""
@@ -183,10 +182,14 @@ def printable(text):
     return "".join(out)
 
 
+# The most of a program's words shown in a verdict's detail.
+SAID = 300
+
+
 def last_line(data):
-    """The last line of `data` (bytes), escaped."""
+    """The last line of `data` (bytes), escaped, at most SAID characters."""
     lines = printable(data.decode(errors="replace")).strip().splitlines()
-    return lines[-1].strip() if lines else ""
+    return lines[-1].strip()[-SAID:] if lines else ""
 
 
 class Limits:
