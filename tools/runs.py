@@ -207,13 +207,16 @@ def classify(run, limits, message):
     output is to be judged.  The rules, the same for every task, in order:
       OLE  SIGXFSZ ended it, or its output file passed the output limit
       TL   stopped at MARGIN times the time limit of CPU time (or SIGXCPU),
-           at the wall clock while busy, or ended by itself above the limit
+           or at the wall clock while busy
       ILE  stopped at the wall clock having used under IDLE_SHARE of it
-      ML   a measured peak above the memory limit; or the control group's
-           OOM killer ended a process; or a failed run in which a memory
-           limit was seen to stop something: the group's limit reached, or
-           an allocation the machine could have granted refused (one it
-           never could, such as 1 TiB, is the program's own doing: RE)
+      ML   a measured peak above the memory limit, or the control group's
+           OOM killer ended a process (the kernel's reclaim at the limit
+           costs CPU time of its own, so this comes before the next rule)
+      TL   ended by itself above the time limit
+      ML   a failed run in which a memory limit was seen to stop something:
+           the group's limit reached, or an allocation the machine could
+           have granted refused (one it never could, such as 1 TiB, is the
+           program's own doing: RE)
       RE   any other failed run (non-zero exit or a signal)
     `message` is the program's last words on stderr, escaped."""
     if run.signal == signal.SIGXFSZ or run.output == "large" or (
@@ -225,15 +228,15 @@ def classify(run, limits, message):
         if run.cpu < IDLE_SHARE * run.wall:
             return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
         return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
-    if run.cpu > limits.time:
-        return "TL", (f"ended by itself at {run.cpu:.2f} s of CPU time, under "
-                      f"{MARGIN:g} x the limit")
     said = f": {message}" if message else ""
     if run.peak_kib > limits.memory * 1024:
         return "ML", (f"peak memory {run.peak_kib / 1024:.1f} MB"
                       + (", the run's processes together" if run.together else ""))
     if run.group_limit_hit == 2:
         return "ML", f"{run.ended()} after the memory limit's OOM killer ended a process{said}"
+    if run.cpu > limits.time:
+        return "TL", (f"ended by itself at {run.cpu:.2f} s of CPU time, under "
+                      f"{MARGIN:g} x the limit")
     if run.failed():
         if run.enomem or run.group_limit_hit:
             return "ML", f"{run.ended()} after an allocation failed at the memory limit{said}"

@@ -86,6 +86,16 @@ def processes_naming(text):
     return [line for line in ps.stdout.splitlines()[1:] if text in line]
 
 
+def processes_of_run_user():
+    """The processes of the sandboxed runs' user (65534), when invoke runs
+    as root: the runs' own command lines do not name the scratch folder."""
+    if os.geteuid() != 0:
+        return []
+    ps = subprocess.run(["ps", "-u", "65534", "-o", "pid=,args="], capture_output=True,
+                        text=True)
+    return ps.stdout.splitlines()
+
+
 def cells_of(line, solvers):
     """The table row `line` as [test, cell per solver...]: each cell is the
     five words verdict, CPU time, share, wall time, memory."""
@@ -104,6 +114,7 @@ class Invoked(unittest.TestCase):
         before = tree_digest(s.path(package))
         status, out, err = s.invoke(package, *extra, env=env)
         self.assertEqual(processes_naming(s.root), [], out)
+        self.assertEqual(processes_of_run_user(), [], out)
         self.assertEqual(tree_digest(s.path(package)), before)
         return status, out, err
 

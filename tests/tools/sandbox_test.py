@@ -16,7 +16,7 @@ import unittest
 
 import judgetest
 import runs
-from invoke_test import cells_of, processes_naming, tree_digest
+from invoke_test import cells_of, processes_naming, processes_of_run_user, tree_digest
 from tooltest import main
 
 # Two seconds of CPU time: a flood of 60 Python processes takes about one.
@@ -124,6 +124,14 @@ HOSTILE = {
            "    for _ in range(200):\n        f.write(block)\n"
            "open(OUTPUT, 'wb').write(answer())\n",
     # (In pieces under the output limit, which holds for a memfd too.)
+    # Three children whose names hold a line break, 60 MB each at once.
+    "newlines": "import ctypes, time\nlibc = ctypes.CDLL(None)\n"
+                "for k in range(3):\n    if os.fork() == 0:\n"
+                "        libc.prctl(15, b'a\\n) 1 2 3', 0, 0, 0)\n"
+                "        held = b'x' * (60 << 20)\n        time.sleep(2)\n        os._exit(0)\n"
+                "for _ in range(3):\n    os.wait()\nopen(OUTPUT, 'wb').write(answer())\n",
+    # Asks for 1 TiB, more than any machine here has, and fails by itself.
+    "terabyte": "block = bytearray(1 << 40)\n",
     "memfd": "block = bytes(1 << 20)\nheld = []\n"
              "for _ in range(40):\n    held.append(os.memfd_create('hog'))\n"
              "    for _ in range(5):\n        os.write(held[-1], block)\n"
@@ -177,6 +185,8 @@ ROWS = [
     ("shm", "", "RE", "No space left on device"),
     ("tmp", "", "RE", "No space left on device"),
     ("memfd", "group", "ML", "memory"),
+    ("newlines", "", "ML", "the run's processes together"),
+    ("terabyte", "", "RE", "MemoryError"),
     ("forks", "pids", "OK", "left at its end, killed"),
     ("threads", "pids", "OK", ""),
     ("disk", "tmpfs", "OK", ""),
@@ -268,15 +278,6 @@ class Hostile(unittest.TestCase):
                 got, _, _, detail = results[("01", name)]
                 self.assertEqual((got, cell[0]), (verdict, verdict), detail)
                 self.assertIn(piece, detail)
-
-
-def processes_of_run_user():
-    """The processes of the sandboxed runs' user, when invoke runs as root."""
-    if os.geteuid() != 0:
-        return []
-    ps = subprocess.run(["ps", "-u", "65534", "-o", "pid=,args="], capture_output=True,
-                        text=True)
-    return ps.stdout.splitlines()
 
 
 class Reports(unittest.TestCase):
