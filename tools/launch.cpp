@@ -89,7 +89,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -232,10 +231,18 @@ long long timeval_ns(const timeval& t) {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_usec) * 1000LL;
 }
 
-// The whole of a small file (of /proc or /sys), or "" when it cannot be read.
+// The whole of a small file (of /proc or /sys), or what could be read of
+// it: a process that ends while its files are read makes a read fail (ESRCH),
+// which the streams would throw.
 std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char block[4096];
+    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
 }
 
 bool write_text(const std::string& path, const std::string& text) {
