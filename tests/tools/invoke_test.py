@@ -87,12 +87,13 @@ def processes_naming(text):
 
 
 def processes_of_run_user():
-    """The processes of the sandboxed runs' user (65534), when invoke runs
-    as root: the runs' own command lines do not name the scratch folder."""
+    """The processes of the sandboxed runs' user (judgetest.RUN_USER, this
+    test's own), when invoke runs as root: the runs' command lines do not
+    name the scratch folder."""
     if os.geteuid() != 0:
         return []
-    ps = subprocess.run(["ps", "-u", "65534", "-o", "pid=,args="], capture_output=True,
-                        text=True)
+    ps = subprocess.run(["ps", "-u", str(judgetest.RUN_USER), "-o", "pid=,args="],
+                        capture_output=True, text=True)
     return ps.stdout.splitlines()
 
 

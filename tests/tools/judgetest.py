@@ -13,6 +13,9 @@ import tooltest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(REPO, "tools")
+# The user of the sandboxed runs under root: one of this test process's own,
+# so that a check for its processes sees no other test's.
+RUN_USER = 60000 + os.getpid() % 5000
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
         "icpc_pyramid_input", "icpc_army_input", "icpc_pyramid_output", "icpc_army_output"]
@@ -67,10 +70,11 @@ STAND_INS = {
             "open(OUTPUT, 'wb').write(answer())\n",
     # Forks a child that burns CPU time; once the child has used 0.3 s, it
     # writes the answer it had worked out before and exits, the child still
-    # spinning.
+    # there (asleep: how long the parent takes to end, on a loaded machine,
+    # then adds no CPU time).
     "forker": "import time\ndata = answer()\nr, w = os.pipe()\nif os.fork() == 0:\n"
               "    while time.process_time() < 0.3:\n        pass\n"
-              "    os.write(w, b'x')\n    while True:\n        pass\n"
+              "    os.write(w, b'x')\n    time.sleep(120)\n"
               "os.read(r, 1)\nopen(OUTPUT, 'wb').write(data)\n",
     # Double fork and setsid: a sleeper in a session of its own outlives the
     # solution, which answers right.
@@ -206,8 +210,8 @@ class Scratch:
 
     def invoke(self, package, *extra, env=None):
         binds = ["--bind", self.lib, *PYTHON_BINDS]
-        return script("invoke", self.path(package), "--bin-dir", self.bin, *binds, *extra,
-                      env=env)
+        return script("invoke", self.path(package), "--bin-dir", self.bin, *binds,
+                      "--run-user", str(RUN_USER), *extra, env=env)
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -256,6 +256,7 @@ class Hostile(unittest.TestCase):
         binds = ["--bind", s.lib, *judgetest.PYTHON_BINDS]
         p = subprocess.run([sys.executable, os.path.join(judgetest.TOOLS, "invoke"),
                             s.path("pkg"), "--bin-dir", s.bin, *binds, *LIMITS,
+                            "--run-user", str(judgetest.RUN_USER),
                             "--results", results_path, "--solvers", *solvers],
                            stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=INVOKE_SECONDS, env=env)
