@@ -51,7 +51,9 @@
 // otherwise).  C is the user plus system time of every process of the run:
 // the control group's usage, which counts every process however it was
 // reaped, else getrusage(RUSAGE_CHILDREN) once all are reaped.  W runs from
-// just before the fork to the end of the command's own process.  M is the
+// just before the fork to the end of the command's own process (wrapped:
+// from the program's exec; C then leaves out the wrapper's time until that
+// exec, the sandbox's setup, as well).  M is the
 // largest peak resident set of one process (ru_maxrss); R the largest sum of
 // the resident sets of all the run's processes, sampled every 10 ms.
 // "stopped" names the limit at which the launcher ended the run.  N counts
@@ -883,11 +885,12 @@ public:
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
         long long cpu = timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
+        if (!group_.none()) cpu = std::max(cpu, group_.cpu_ns());
+        cpu = std::max(0LL, cpu - cpu_base_);
         long long group_peak = -1;
         int limit_hit = 0;
         long long pids_hit = 0;
         if (!group_.none()) {
-            cpu = std::max(cpu, group_.cpu_ns());
             group_peak = group_.peak(group_sampled_) / 1024;
             limit_hit = group_.limit_hit();
             pids_hit = group_.pids_hit();
@@ -1030,8 +1033,13 @@ private:
             }
         } else if (event == PTRACE_EVENT_EXEC) {
             // The wrapper's first exec is its own; the next one, by another
-            // process, starts the program.
-            if (s_.wrapped && program_ == 0 && pid != main_) program_ = pid;
+            // process, starts the program: its time and the clock start there,
+            // and the sandbox's setup before is not the program's.
+            if (s_.wrapped && program_ == 0 && pid != main_) {
+                program_ = pid;
+                cpu_base_ = cpu_so_far();
+                start_ = now_ns();
+            }
         } else if (event != 0) {
             // fork, vfork, clone: the new task is traced as well.
         } else if (sig == (SIGTRAP | 0x80)) {
@@ -1073,19 +1081,24 @@ private:
         reading_ += now_ns() - before;
     }
 
-    void sample(long long now) {
-        long long ticks = 0, pages = 0;
+    // The CPU time of the run so far: the live processes' and the reaped
+    // ones', or the group's usage; the resident pages of the live ones.
+    long long cpu_so_far(long long* pages = nullptr) const {
+        long long ticks = 0;
         for (const auto& entry : descendants()) {
             ticks += entry.second.ticks;
-            pages += entry.second.rss_pages;
+            if (pages != nullptr) *pages += entry.second.rss_pages;
         }
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
-        long long cpu_ns = ticks * tick_ns_ + timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
-        if (!group_.none()) {
-            cpu_ns = std::max(cpu_ns, group_.cpu_ns());
-            group_sampled_ = std::max(group_sampled_, group_.memory_now());
-        }
+        const long long cpu_ns = ticks * tick_ns_ + timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
+        return group_.none() ? cpu_ns : std::max(cpu_ns, group_.cpu_ns());
+    }
+
+    void sample(long long now) {
+        long long pages = 0;
+        const long long cpu_ns = cpu_so_far(&pages) - cpu_base_;
+        if (!group_.none()) group_sampled_ = std::max(group_sampled_, group_.memory_now());
         const double cpu = static_cast<double>(cpu_ns) / 1e9;
         if (pages * page_kib_ > run_rss_kib_) run_rss_kib_ = pages * page_kib_;
         if (s_.cpu_limit > 0 && cpu > s_.cpu_limit) stop("cpu");
@@ -1103,6 +1116,7 @@ private:
     bool blind_ = false, blind_checked_ = false;
     int main_status_ = 0, enomem_ = 0, enomem_beyond_ = 0, left_ = 0;
     long long start_ = 0, wall_ = 0, reading_ = 0, huge_ = -1, group_sampled_ = -1;
+    long long cpu_base_ = 0;  // the wrapper's CPU time before the program's exec
     long long tick_ns_ = 10000000, page_kib_ = 4, run_rss_kib_ = 0;
     unsigned long long grantable_ = 0;
     const char* stopped_ = "none";

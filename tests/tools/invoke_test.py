@@ -11,7 +11,8 @@ machine's speed: CPU time is measured as CPU time, against a 1 s limit (a
 run still going at 1.5 s is stopped) the stand-ins use 0.3 s, 1.2 s or 3 s
 or spin, the sleepers only ever stop at the wall-clock bound, the others
 take milliseconds.  After every run of invoke, no process of the run is
-left (ps) and the package is unchanged."""
+left (ps, and the runs' own user) and the package and the bin folder are
+unchanged."""
 
 import hashlib
 import os
@@ -109,14 +110,15 @@ def cells_of(line, solvers):
 
 class Invoked(unittest.TestCase):
     """Runs invoke on a package of a Scratch and checks what every run must
-    leave: no process of the run, the package as it was."""
+    leave: no process of the run, the package and the bin folder as they
+    were."""
 
     def invoke(self, s, package, *extra, env=None):
-        before = tree_digest(s.path(package))
+        before = (tree_digest(s.path(package)), tree_digest(s.bin))
         status, out, err = s.invoke(package, *extra, env=env)
         self.assertEqual(processes_naming(s.root), [], out)
         self.assertEqual(processes_of_run_user(), [], out)
-        self.assertEqual(tree_digest(s.path(package)), before)
+        self.assertEqual((tree_digest(s.path(package)), tree_digest(s.bin)), before)
         return status, out, err
 
 
