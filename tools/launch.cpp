@@ -109,6 +109,7 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -859,7 +860,10 @@ public:
         if (main_ == 0) child(s_, group_, pipe_fds[1], old, program);
         if (pipe_fds[1] >= 0) close(pipe_fds[1]);
         err_ = pipe_fds[0];
-        if (err_ >= 0) fcntl(err_, F_SETFL, O_NONBLOCK);
+        if (err_ >= 0) {
+            fcntl(err_, F_SETFL, O_NONBLOCK);
+            chld_fd_ = signalfd(-1, &chld, SFD_NONBLOCK | SFD_CLOEXEC);
+        }
         long long next_sample = start_;
         while (!main_done_) {
             reap();
@@ -929,8 +933,16 @@ private:
     void pause_until(long long deadline) {
         const long long wait_ms = std::max(0LL, (deadline - now_ns()) / 1000000LL);
         if (err_ >= 0) {
-            pollfd p{err_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(wait_ms)) > 0 && tail_.take(err_)) {
+            // SIGCHLD (a traced stop, an end) through a descriptor, so that
+            // news of a child wakes the wait as the pipe's bytes do.
+            pollfd p[2] = {{err_, POLLIN, 0}, {chld_fd_, POLLIN, 0}};
+            if (poll(p, chld_fd_ >= 0 ? 2 : 1, static_cast<int>(wait_ms)) <= 0) return;
+            if (chld_fd_ >= 0 && (p[1].revents & POLLIN) != 0) {
+                signalfd_siginfo info[16];
+                while (read(chld_fd_, info, sizeof info) > 0) {
+                }
+            }
+            if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && tail_.take(err_)) {
                 close(err_);
                 tail_.save(s_.err);
                 err_ = -2;  // at its end, saved already
@@ -1110,7 +1122,7 @@ private:
     group group_;
     box box_;
     stderr_tail tail_;
-    int err_ = -1;
+    int err_ = -1, chld_fd_ = -1;
     pid_t main_ = 0, program_ = 0;
     bool main_done_ = false, program_done_ = false, options_set_ = false;
     bool blind_ = false, blind_checked_ = false;
