@@ -91,6 +91,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <set>
@@ -923,6 +924,16 @@ public:
         return 0;
     }
 
+    // After a failure of the launcher itself: ends the run and removes what
+    // it set up.
+    void abandon() {
+        sigset_t chld;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        if (main_ > 0) finish(chld);
+        cleanup();
+    }
+
 private:
     void cleanup() {
         group_.remove();
@@ -1140,7 +1151,16 @@ private:
 
 int main(int argc, char** argv) {
     const settings s = parse(argc, argv);
-    return run(s).go();
+    run r(s);
+    try {
+        return r.go();
+    } catch (const std::exception& e) {
+        // No report, but nothing of the run left: its processes, its group
+        // and its box go all the same.
+        r.abandon();
+        std::fprintf(stderr, "launch: %s\n", e.what());
+        return 2;
+    }
 }
 
 #else
