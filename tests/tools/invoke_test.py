@@ -98,6 +98,12 @@ def processes_of_run_user():
     return ps.stdout.splitlines()
 
 
+def boxes_left():
+    """The mounted boxes of the runs' user: the launcher unmounts each."""
+    with open("/proc/self/mountinfo") as f:
+        return [line for line in f if f"uid={judgetest.RUN_USER}," in line]
+
+
 def cells_of(line, solvers):
     """The table row `line` as [test, cell per solver...]: each cell is the
     five words verdict, CPU time, share, wall time, memory."""
@@ -118,6 +124,7 @@ class Invoked(unittest.TestCase):
         status, out, err = s.invoke(package, *extra, env=env)
         self.assertEqual(processes_naming(s.root), [], out)
         self.assertEqual(processes_of_run_user(), [], out)
+        self.assertEqual(boxes_left(), [], out)
         self.assertEqual((tree_digest(s.path(package)), tree_digest(s.bin)), before)
         return status, out, err
 

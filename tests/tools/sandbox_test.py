@@ -16,7 +16,8 @@ import unittest
 
 import judgetest
 import runs
-from invoke_test import cells_of, processes_naming, processes_of_run_user, tree_digest
+from invoke_test import (boxes_left, cells_of, processes_naming, processes_of_run_user,
+                         tree_digest)
 from tooltest import main
 
 # Two seconds of CPU time: a flood of 60 Python processes takes about one.
@@ -272,6 +273,7 @@ class Hostile(unittest.TestCase):
         # Nothing of the runs is left, and nothing they could reach changed.
         self.assertEqual(processes_naming(s.root), [])
         self.assertEqual(processes_of_run_user(), [])
+        self.assertEqual(boxes_left(), [])
         self.assertEqual((tree_digest(s.path("pkg")), tree_digest(s.bin)), before)
         results = judgetest.read_results(results_path)
         for (name, _, verdict, piece), cell in zip(rows, cells[1:]):
