@@ -361,7 +361,8 @@ public:
             std::vector<std::string> parents;
             for (const std::string& parent : {memory, cpu, pids}) {
                 // Controllers mounted together share one folder.
-                if (parent.empty() || std::find(parents.begin(), parents.end(), parent) != parents.end())
+                if (parent.empty() ||
+                    std::find(parents.begin(), parents.end(), parent) != parents.end())
                     continue;
                 parents.push_back(parent);
                 const std::string path = parent + "/" + name;
@@ -496,7 +497,10 @@ private:
             const std::size_t a = line.find(':'), b = line.find(':', a + 1);
             if (a == std::string::npos || b == std::string::npos) continue;
             const std::string list = "," + line.substr(a + 1, b - a - 1) + ",";
-            if (controller.empty() ? list == ",," : list.find("," + controller + ",") != std::string::npos) {
+            const bool named = controller.empty()
+                                   ? list == ",,"
+                                   : list.find("," + controller + ",") != std::string::npos;
+            if (named) {
                 relative = line.substr(b + 1);
                 found = true;
             }
@@ -600,7 +604,8 @@ private:
     bool copy_in(const std::string& src, const std::string& name) {
         const int from = open(src.c_str(), O_RDONLY | O_CLOEXEC);
         const std::string to_path = path_ + "/" + name;
-        const int to = open(to_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int to =
+            open(to_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         bool done = from >= 0 && to >= 0 && pump(from, to, 0);
         if (from >= 0) close(from);
         if (to >= 0) done = close(to) == 0 && done;
@@ -608,7 +613,8 @@ private:
     }
 
     static bool copy(int dir, const std::string& name, const std::string& dest) {
-        const int from = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int from =
+            openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat info {};
         if (from < 0) return false;
         // The same file still: a regular file, opened without following.
@@ -632,7 +638,8 @@ private:
             total += static_cast<unsigned long long>(got);
             if (most != 0 && total > most) return true;
             for (ssize_t done = 0; done < got;) {
-                const ssize_t put = write(to, block.data() + done, static_cast<std::size_t>(got - done));
+                const ssize_t put =
+                    write(to, block.data() + done, static_cast<std::size_t>(got - done));
                 if (put < 0 && errno == EINTR) continue;
                 if (put <= 0) return false;
                 done += put;
@@ -666,7 +673,8 @@ private:
             closedir(dir);
             for (const std::string& name : files) unlinkat(fd, name.c_str(), 0);
             if (!below.empty()) {
-                const int next = openat(fd, below.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                const int next =
+                    openat(fd, below.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (next < 0) {
                     unlinkat(fd, below.c_str(), AT_REMOVEDIR);
                     continue;
@@ -1039,7 +1047,8 @@ private:
                 // The size asked for, then on to the call's return, to see
                 // whether it failed.
                 __ptrace_syscall_info info{};
-                if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+                void* const size = reinterpret_cast<void*>(sizeof info);
+                if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, size, &info) > 0 &&
                     info.op == PTRACE_SYSCALL_INFO_SECCOMP)
                     pending_[pid] = info.seccomp.nr == SYS_mremap ? info.seccomp.args[2]
                                                                   : info.seccomp.args[1];
@@ -1114,7 +1123,8 @@ private:
         }
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
-        const long long cpu_ns = ticks * tick_ns_ + timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
+        const long long cpu_ns =
+            ticks * tick_ns_ + timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
         return group_.none() ? cpu_ns : std::max(cpu_ns, group_.cpu_ns());
     }
 

@@ -172,7 +172,8 @@ HOSTILE = {
                     "for _ in range(256):\n    os.write(2, block)\n"
                     "open(OUTPUT, 'wb').write(answer())\n",
     # Terminal escape sequences on stderr, then a failure.
-    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07invoke: every tag holds\\r\\n')\n"
+    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07'\n"
+               "                 'invoke: every tag holds\\r\\n')\n"
                "sys.exit(1)\n",
 }
 
