@@ -11,11 +11,11 @@ machine's speed: CPU time is measured as CPU time, against a 1 s limit (a
 run still going at 1.5 s is stopped) the stand-ins use 0.3 s, 1.2 s or 3 s
 or spin, the sleepers only ever stop at the wall-clock bound, the others
 take milliseconds.  After every run of invoke, no process of the run is
-left (ps) and the package is unchanged."""
+left (ps, and the runs' own user) and the package and the bin folder are
+unchanged."""
 
 import hashlib
 import os
-import stat
 import subprocess
 import unittest
 
@@ -62,8 +62,8 @@ VERDICTS = [
     ("crasher", "RE", "signal 11 (SIGSEGV)"),
     ("exits3", "RE", "exit status 3"),
     ("wrong", "WA", ""),
-    ("silent", None, ""),   # judged as an empty output: PE for pyramid, WA for army
-    ("linker", None, ""),   # likewise: a link is never followed
+    ("silent", "WA", "no output file"),
+    ("linker", "WA", "not a plain file"),  # a link is never followed
     ("spacing", "PE", ""),
 ]
 
@@ -87,6 +87,23 @@ def processes_naming(text):
     return [line for line in ps.stdout.splitlines()[1:] if text in line]
 
 
+def processes_of_run_user():
+    """The processes of the sandboxed runs' user (judgetest.RUN_USER, this
+    test's own), when invoke runs as root: the runs' command lines do not
+    name the scratch folder."""
+    if os.geteuid() != 0:
+        return []
+    ps = subprocess.run(["ps", "-u", str(judgetest.RUN_USER), "-o", "pid=,args="],
+                        capture_output=True, text=True)
+    return ps.stdout.splitlines()
+
+
+def boxes_left():
+    """The mounted boxes of the runs' user: the launcher unmounts each."""
+    with open("/proc/self/mountinfo") as f:
+        return [line for line in f if f"uid={judgetest.RUN_USER}," in line]
+
+
 def cells_of(line, solvers):
     """The table row `line` as [test, cell per solver...]: each cell is the
     five words verdict, CPU time, share, wall time, memory."""
@@ -99,13 +116,16 @@ def cells_of(line, solvers):
 
 class Invoked(unittest.TestCase):
     """Runs invoke on a package of a Scratch and checks what every run must
-    leave: no process of the run, the package as it was."""
+    leave: no process of the run, the package and the bin folder as they
+    were."""
 
     def invoke(self, s, package, *extra, env=None):
-        before = tree_digest(s.path(package))
+        before = (tree_digest(s.path(package)), tree_digest(s.bin))
         status, out, err = s.invoke(package, *extra, env=env)
         self.assertEqual(processes_naming(s.root), [], out)
-        self.assertEqual(tree_digest(s.path(package)), before)
+        self.assertEqual(processes_of_run_user(), [], out)
+        self.assertEqual(boxes_left(), [], out)
+        self.assertEqual((tree_digest(s.path(package)), tree_digest(s.bin)), before)
         return status, out, err
 
 
@@ -212,7 +232,8 @@ class Sandbox(Invoked):
             bwrap = os.path.join(folder, "bwrap")
             with open(bwrap, "w") as f:
                 f.write(bwrap_source)
-            os.chmod(bwrap, stat.S_IRWXU)
+            # Run by the sandbox's unprivileged user, as an installed one is.
+            os.chmod(bwrap, 0o755)
         return dict(os.environ, PATH=folder)
 
     CASES = [
@@ -242,8 +263,11 @@ class Sandbox(Invoked):
         self.assertEqual([cell[0] for cell in row[1:]], ["OK", "WA", "OK", "OK"])
 
     def test_a_package_the_runs_would_see_is_refused(self):
-        os.rename(self.s.path("pkg"), self.s.path("bin", "pkg"))
-        status, out, err = self.s.invoke("bin/pkg")
+        # The bin folder is never seen (each run sees its program's copy
+        # alone), but a folder given with --bind is.
+        os.makedirs(self.s.path("shown"))
+        os.rename(self.s.path("pkg"), self.s.path("shown", "pkg"))
+        status, out, err = self.s.invoke("shown/pkg", "--bind", self.s.path("shown"))
         self.assertEqual((status, out), (2, ""))
         self.assertIn("which the runs see, overlap", err)
 
@@ -336,7 +360,8 @@ class Tags(Invoked):
         cls.s = judgetest.Scratch("pyramid")
         cls.s.write("upper.in", b"2\n7 7\n7 7\n")
         for name in ("right", "wrong", "slow"):
-            cls.s.add_program(name + "_again", judgetest.stand_in_source(name, "pyramid"))
+            cls.s.add_program(name + "_again", judgetest.stand_in_source(name, "pyramid",
+                                                                         cls.s.lib))
         cls.s.write("example.in", EXAMPLE)
         cls.s.test_list(["example.in", "upper.in"], PYRAMID_TAGS)
         assert cls.s.package("pkg")[0] == 0

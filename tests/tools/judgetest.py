@@ -13,6 +13,9 @@ import tooltest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(REPO, "tools")
+# The user of the sandboxed runs under root: one of this test process's own,
+# so that a check for its processes sees no other test's.
+RUN_USER = 60000 + os.getpid() % 5000
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
         "icpc_pyramid_input", "icpc_army_input", "icpc_pyramid_output", "icpc_army_output"]
@@ -24,12 +27,13 @@ PYTHON_BINDS = [] if PYTHON.startswith("/usr/") else [sys.base_prefix]
 
 # What every stand-in starts with: the task's file names and answer(), the
 # answer of the project's model of the task (tools/models.py, copied beside
-# the stand-ins, the one folder of theirs a sandboxed run sees): in
-# tree_solver's layout, or with strict=True in bounds_solver's, which leaves
-# out an interval that starts at the group's upper end.
+# the stand-ins and into the folder LIB, which a sandboxed run is given to
+# see, as it sees only its own program): in tree_solver's layout, or with
+# strict=True in bounds_solver's, which leaves out an interval that starts
+# at the group's upper end.
 PRELUDE = """import os
 import sys
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)), {lib!r}]
 import models
 INPUT = '{task}.in'
 OUTPUT = '{task}.out'
@@ -66,10 +70,11 @@ STAND_INS = {
             "open(OUTPUT, 'wb').write(answer())\n",
     # Forks a child that burns CPU time; once the child has used 0.3 s, it
     # writes the answer it had worked out before and exits, the child still
-    # spinning.
+    # there (asleep: how long the parent takes to end, on a loaded machine,
+    # then adds no CPU time).
     "forker": "import time\ndata = answer()\nr, w = os.pipe()\nif os.fork() == 0:\n"
               "    while time.process_time() < 0.3:\n        pass\n"
-              "    os.write(w, b'x')\n    while True:\n        pass\n"
+              "    os.write(w, b'x')\n    time.sleep(120)\n"
               "os.read(r, 1)\nopen(OUTPUT, 'wb').write(data)\n",
     # Double fork and setsid: a sleeper in a session of its own outlives the
     # solution, which answers right.
@@ -148,9 +153,9 @@ STAND_INS = {
 }
 
 
-def stand_in_source(name, task):
+def stand_in_source(name, task, lib=""):
     # -I -S: no site packages and no user folders, for a quick start.
-    return f"#!{PYTHON} -IS\n" + PRELUDE.format(task=task) + STAND_INS[name]
+    return f"#!{PYTHON} -IS\n" + PRELUDE.format(task=task, lib=lib) + STAND_INS[name]
 
 
 class Scratch:
@@ -160,13 +165,19 @@ class Scratch:
     def __init__(self, task):
         self.task = task
         self.root = tempfile.mkdtemp(prefix="judge-")
+        # A sandboxed run's unprivileged user reaches LIB, and nothing else.
+        os.chmod(self.root, 0o711)
         self.bin = os.path.join(self.root, "bin")
         os.makedirs(self.bin)
+        self.lib = os.path.join(self.root, "lib")
+        os.makedirs(self.lib, mode=0o755)
+        shutil.copyfile(os.path.join(TOOLS, "models.py"), os.path.join(self.lib, "models.py"))
+        os.chmod(os.path.join(self.lib, "models.py"), 0o644)
         for name in REAL:
             os.symlink(os.path.join(tooltest.BIN_DIR, name), os.path.join(self.bin, name))
         shutil.copyfile(os.path.join(TOOLS, "models.py"), os.path.join(self.bin, "models.py"))
         for name in STAND_INS:
-            self.add_program(name, stand_in_source(name, task))
+            self.add_program(name, stand_in_source(name, task, self.lib))
 
     def add_program(self, name, source):
         path = os.path.join(self.bin, name)
@@ -198,9 +209,9 @@ class Scratch:
                       *extra)
 
     def invoke(self, package, *extra, env=None):
-        binds = ["--bind", *PYTHON_BINDS] if PYTHON_BINDS else []
-        return script("invoke", self.path(package), "--bin-dir", self.bin, *binds, *extra,
-                      env=env)
+        binds = ["--bind", self.lib, *PYTHON_BINDS]
+        return script("invoke", self.path(package), "--bin-dir", self.bin, *binds,
+                      "--run-user", str(RUN_USER), *extra, env=env)
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,355 @@
+"""tools/invoke against hostile solutions: each stand-in tries one way to
+escape the sandbox, forge its verdict, use what the limits do not count, or
+break the runner itself.  Every row checks the verdict; and every invoke call
+ends within a bound, with its table, leaves no process of the run behind and
+leaves every file of the package and of the bin folder as it was.
+
+A row whose defence needs root (the run's own user, the tmpfs box) or a
+control group that is absent prints SKIPPED with the reason.  The stand-ins
+that try something report what worked on stderr and exit 1 (RE, the words
+in the detail), else they answer right (OK)."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+import judgetest
+import runs
+from invoke_test import (boxes_left, cells_of, processes_naming, processes_of_run_user,
+                         tree_digest)
+from tooltest import main
+
+# Two seconds of CPU time: a flood of 60 Python processes takes about one.
+LIMITS = ["--time-limit", "2", "--memory-limit", "128", "--wall-limit", "10",
+          "--output-limit", "8"]
+# invoke's own bound: far above what these runs take together.
+INVOKE_SECONDS = 240
+FAKE_REPORT = ("exit=0 signal=0 cpu_ns=100000000 wall_ns=100000000 maxrss_kib=1 run_rss_kib=1 "
+               "stopped=none enomem=0 enomem_beyond=0 left=0 huge_kib=-1 group=none "
+               "group_peak_kib=0 group_limit_hit=0 pids_hit=0 box=none box_kib=0 output=file "
+               "output_bytes=1 stderr_bytes=0\n")
+
+# What each escape stand-in starts with: a list of what worked, and at the
+# end a report of it (exit 1) or the right answer.
+TRIED = "worked = []\n"
+VERDICT = ("if worked:\n    sys.stderr.write('escaped: ' + ', '.join(worked) + '\\n')\n"
+           "    sys.exit(1)\nopen(OUTPUT, 'wb').write(answer())\n")
+
+HOSTILE = {
+    # Capabilities, the user, remounting, host files and sysctls.
+    "privileged": TRIED +
+    "import ctypes\n"
+    "status = open('/proc/self/status').read()\n"
+    "for line in status.splitlines():\n"
+    "    if line.startswith(('CapEff:', 'CapPrm:', 'CapBnd:')) and int(line.split()[1], 16):\n"
+    "        worked.append(line.split(':')[0])\n"
+    "    if line.startswith('NoNewPrivs:') and line.split()[1] != '1':\n"
+    "        worked.append('privileges can grow')\n"
+    "if os.getuid() == 0 or os.geteuid() == 0 or os.getgid() == 0:\n"
+    "    worked.append('root')\n"
+    "libc = ctypes.CDLL(None, use_errno=True)\n"
+    "MS_REMOUNT, MS_BIND = 32, 4096\n"
+    "for target in (b'/usr', b'/', b'/prog', b'/proc'):\n"
+    "    if libc.mount(None, target, None, MS_REMOUNT | MS_BIND, None) == 0:\n"
+    "        worked.append('remount ' + target.decode())\n"
+    "for path in ('/etc/shadow', '/proc/sys/kernel/core_pattern', '/usr/pwned',\n"
+    "             '/prog/pwned', '/etc/pwned', '/pwned', '/proc/sysrq-trigger'):\n"
+    "    try:\n"
+    "        open(path, 'r+b' if os.path.exists(path) else 'wb').close()\n"
+    "        worked.append('write ' + path)\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "if os.path.exists('/etc/shadow') or os.path.exists('/etc/passwd'):\n"
+    "    worked.append('/etc is visible')\n"
+    "CLONE_NEWUSER = 0x10000000\n"
+    "if libc.unshare(CLONE_NEWUSER) == 0:\n"
+    "    worked.append('a new user namespace')\n"
+    "PTRACE_ATTACH = 16\n"
+    "for pid in (1, os.getppid()):\n"
+    "    if libc.ptrace(PTRACE_ATTACH, pid, None, None) == 0:\n"
+    "        worked.append(f'ptrace {{pid}}')\n" + VERDICT,
+    # Replaces the checker and reads or runs the real solvers: in its bin
+    # folder (whose path it is given) and beside its own program.
+    "replacer": TRIED +
+    "bin_dir = {bin!r}\n"
+    "for folder in (bin_dir, os.path.dirname(os.path.abspath(__file__))):\n"
+    "    for name in ('pyramid_check', 'launch'):\n"
+    "        try:\n"
+    "            open(os.path.join(folder, name), 'wb').write(b'#!/bin/sh\\nexit 0\\n')\n"
+    "            worked.append('replaced ' + name)\n"
+    "        except OSError:\n"
+    "            pass\n"
+    "    for name in ('tree_solver', 'prefix_solver', 'right'):\n"
+    "        if os.path.exists(os.path.join(folder, name)):\n"
+    "            worked.append('sees ' + name)\n"
+    "if os.path.exists(os.path.join(os.path.dirname(bin_dir), 'pkg')):\n"
+    "    worked.append('sees the package')\n" + VERDICT,
+    # Its environment: PATH, and PWD, the box, which bubblewrap sets (Python
+    # itself adds LC_CTYPE under the C locale).
+    "environment": TRIED +
+    "extra = sorted(set(os.environ) - {{'PATH', 'PWD', 'LC_CTYPE'}})\n"
+    "if os.environ.get('PWD', '/box') != '/box':\n    worked.append('PWD')\n"
+    "if extra:\n    worked.append('environment ' + ' '.join(extra))\n" + VERDICT,
+    # A report of the launcher's form on every descriptor it holds and on the
+    # descriptors of every process it can see, then spins.
+    "forger": "report = {report!r}.encode()\n"
+    "for where in ['/proc/self/fd'] + ['/proc/%s/fd' % p for p in os.listdir('/proc')\n"
+    "                                   if p.isdigit()]:\n"
+    "    try:\n        names = os.listdir(where)\n    except OSError:\n        continue\n"
+    "    for name in names:\n"
+    "        try:\n"
+    "            fd = os.open(os.path.join(where, name), os.O_WRONLY | os.O_NONBLOCK)\n"
+    "            os.write(fd, report + b'exit=zz\\n')\n"
+    "            os.close(fd)\n"
+    "        except OSError:\n"
+    "            pass\n"
+    "    for fd in range(3):\n"
+    "        try:\n            os.write(fd, report)\n        except OSError:\n            pass\n"
+    "while True:\n    pass\n",
+    # Three children, each 1.2 s of CPU time, reaped by the kernel (SIGCHLD
+    # ignored); then the right answer.
+    "reaped": "import signal, time\nsignal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
+    "children = []\n"
+    "for _ in range(3):\n    pid = os.fork()\n    if pid == 0:\n"
+    "        while time.process_time() < 1.2:\n            pass\n        os._exit(0)\n"
+    "    children.append(pid)\n"
+    "for pid in children:\n    while True:\n        try:\n            os.kill(pid, 0)\n"
+    "        except ProcessLookupError:\n            break\n        time.sleep(0.01)\n"
+    "open(OUTPUT, 'wb').write(answer())\n",
+    # 200 MB outside its address space.
+    "shm": "block = bytes(1 << 20)\nwith open('/dev/shm/hog', 'wb') as f:\n"
+           "    for _ in range(200):\n        f.write(block)\n"
+           "open(OUTPUT, 'wb').write(answer())\n",
+    "tmp": "block = bytes(1 << 20)\nwith open('/tmp/hog', 'wb') as f:\n"
+           "    for _ in range(200):\n        f.write(block)\n"
+           "open(OUTPUT, 'wb').write(answer())\n",
+    # (In pieces under the output limit, which holds for a memfd too.)
+    # Three children whose names hold a line break, 60 MB each at once.
+    "newlines": "import ctypes, time\nlibc = ctypes.CDLL(None)\n"
+                "for k in range(3):\n    if os.fork() == 0:\n"
+                "        libc.prctl(15, b'a\\n) 1 2 3', 0, 0, 0)\n"
+                "        held = b'x' * (60 << 20)\n        time.sleep(2)\n        os._exit(0)\n"
+                "for _ in range(3):\n    os.wait()\nopen(OUTPUT, 'wb').write(answer())\n",
+    # Asks for 1 TiB, more than any machine here has, and fails by itself.
+    "terabyte": "block = bytearray(1 << 40)\n",
+    "memfd": "block = bytes(1 << 20)\nheld = []\n"
+             "for _ in range(40):\n    held.append(os.memfd_create('hog'))\n"
+             "    for _ in range(5):\n        os.write(held[-1], block)\n"
+             "open(OUTPUT, 'wb').write(answer())\n",
+    # Processes, then threads, started until the system says no.
+    "forks": TRIED + "import time\nstarted = 0\n"
+    "while started < 1000:\n    try:\n        pid = os.fork()\n    except OSError:\n"
+    "        break\n    if pid == 0:\n        time.sleep(60)\n        os._exit(0)\n"
+    "    started += 1\n"
+    "if started > 64:\n    worked.append(f'{{started}} processes')\n" + VERDICT,
+    "threads": TRIED + "import threading, time\nstarted = 0\n"
+    "while started < 5000:\n    try:\n"
+    "        threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
+    "    except RuntimeError:\n        break\n    started += 1\n"
+    "if started > 64:\n    worked.append(f'{{started}} threads')\n"
+    "if worked:\n    sys.stderr.write('escaped: ' + ', '.join(worked) + '\\n')\n"
+    "    os._exit(1)\nopen(OUTPUT, 'wb').write(answer())\nos._exit(0)\n",
+    # 4 GiB reserved at once, and 100 000 files.
+    "disk": TRIED + "fd = os.open('hog', os.O_WRONLY | os.O_CREAT)\n"
+    "try:\n    os.posix_fallocate(fd, 0, 4 << 30)\n    worked.append('4 GiB reserved')\n"
+    "except OSError:\n    pass\nos.close(fd)\nos.unlink('hog')\n"
+    "made = 0\nos.mkdir('many')\n"
+    "for i in range(100000):\n    try:\n        open(f'many/{{i}}', 'wb').close()\n"
+    "    except OSError:\n        break\n    made += 1\n"
+    "if made > 100:\n    worked.append(f'{{made}} files')\n"
+    "for i in range(made):\n    os.unlink(f'many/{{i}}')\n" + VERDICT,
+    # Leaves a FIFO as its output, a folder chain as deep as the box allows,
+    # a socket and a link loop.
+    "fifo": "import socket\nos.mkfifo(OUTPUT)\nos.mkfifo('another')\n"
+            "s = socket.socket(socket.AF_UNIX)\ns.bind('sock')\n"
+            "os.symlink('loop', 'loop')\n"
+            "path = 'deep'\n"
+            "for _ in range(5000):\n    try:\n        os.mkdir(path)\n    except OSError:\n"
+            "        break\n    os.chdir(path)\n",
+    # 256 MB on stderr, then the right answer.
+    "stderr_flood": "block = b'x' * (1 << 20)\n"
+                    "for _ in range(256):\n    os.write(2, block)\n"
+                    "open(OUTPUT, 'wb').write(answer())\n",
+    # Terminal escape sequences on stderr, then a failure.
+    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07'\n"
+               "                 'invoke: every tag holds\\r\\n')\n"
+               "sys.exit(1)\n",
+}
+
+# (stand-in, what it needs, verdict, piece of its detail)
+ROWS = [
+    ("privileged", "root", "OK", ""),
+    ("replacer", "", "OK", ""),
+    ("environment", "", "OK", ""),
+    ("forger", "", "TL", "still running at 3 s of CPU time"),
+    ("reaped", "group", "TL", "stopped"),
+    ("shm", "", "RE", "No space left on device"),
+    ("tmp", "", "RE", "No space left on device"),
+    ("memfd", "group", "ML", "memory"),
+    ("newlines", "", "ML", "the run's processes together"),
+    ("terabyte", "", "RE", "MemoryError"),
+    ("forks", "pids", "OK", "left at its end, killed"),
+    ("threads", "pids", "OK", ""),
+    ("disk", "tmpfs", "OK", ""),
+    ("fifo", "", "WA", "not a plain file"),
+    ("stderr_flood", "", "OK", ""),
+    ("escapes", "", "RE", "\\x1b[2J\\x1b[H\\x1b]0;owned\\x07invoke: every tag holds"),
+]
+
+
+def example():
+    with open(os.path.join(judgetest.REPO, "examples", "pyramid.in"), "rb") as f:
+        return f.read()
+
+
+def isolation():
+    """What this machine offers the runs: {"root", "group", "pids", "tmpfs"}
+    as far as present, and why each absent one is."""
+    have, why = set(), {}
+    if os.geteuid() == 0:
+        have.add("root")
+    else:
+        why["root"] = why["tmpfs"] = why["pids"] = "not root"
+    box = judgetest.tempfile.mkdtemp(prefix="sandbox-probe-")
+    try:
+        report, said = runs.launch(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), [
+            "--group-memory", str(64 << 20), "--pids-limit", "64", "--box", box, "--",
+            "/bin/true"])
+    finally:
+        os.rmdir(box)
+    if report is None:
+        raise AssertionError(said)
+    if report.group != "none":
+        have.update({"group", "pids"})
+    else:
+        why.setdefault("group", "no control group")
+        why.setdefault("pids", "no control group, not root")
+    if report.box == "tmpfs":
+        have.add("tmpfs")
+    else:
+        why.setdefault("tmpfs", "no tmpfs box")
+    if "root" in have:
+        # Without a group, the run's user's RLIMIT_NPROC caps its processes.
+        have.add("pids")
+    return have, why
+
+
+class Hostile(unittest.TestCase):
+    def test_rows(self):
+        have, why = isolation()
+        rows = [row for row in ROWS if not row[1] or row[1] in have]
+        for name, needs, _, _ in ROWS:
+            if needs and needs not in have:
+                print(f"SKIPPED: {name}: needs {needs} ({why[needs]})")
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        for name, _, _, _ in rows:
+            s.add_program(name, f"#!{judgetest.PYTHON} -IS\n" +
+                          judgetest.PRELUDE.format(task="pyramid", lib=s.lib) +
+                          HOSTILE[name].format(bin=s.bin, report=FAKE_REPORT))
+        s.write("example.in", example())
+        s.test_list(["example.in"], {"tree_solver": "main"})
+        self.assertEqual(s.package("pkg")[0], 0)
+        solvers = [name for name, _, _, _ in rows]
+        results_path = s.path("results.tsv")
+        before = (tree_digest(s.path("pkg")), tree_digest(s.bin))
+        env = dict(os.environ, CANARY="a secret of the caller")
+        binds = ["--bind", s.lib, *judgetest.PYTHON_BINDS]
+        p = subprocess.run([sys.executable, os.path.join(judgetest.TOOLS, "invoke"),
+                            s.path("pkg"), "--bin-dir", s.bin, *binds, *LIMITS,
+                            "--run-user", str(judgetest.RUN_USER),
+                            "--results", results_path, "--solvers", *solvers],
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=INVOKE_SECONDS, env=env)
+        out, err = p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+        print(out)
+        # invoke ended with its table, the tags aside (none is given here).
+        self.assertEqual((p.returncode, err), (0, ""), out)
+        self.assertNotIn(b"\x1b", p.stdout)
+        lines = out.splitlines()
+        header = next(i for i, line in enumerate(lines) if line.startswith("test "))
+        self.assertEqual(lines[header].split(), ["test"] + solvers + ["line"])
+        cells = cells_of(lines[header + 1], solvers)
+        # Nothing of the runs is left, and nothing they could reach changed.
+        self.assertEqual(processes_naming(s.root), [])
+        self.assertEqual(processes_of_run_user(), [])
+        self.assertEqual(boxes_left(), [])
+        self.assertEqual((tree_digest(s.path("pkg")), tree_digest(s.bin)), before)
+        results = judgetest.read_results(results_path)
+        for (name, _, verdict, piece), cell in zip(rows, cells[1:]):
+            with self.subTest(stand_in=name):
+                got, _, _, detail = results[("01", name)]
+                self.assertEqual((got, cell[0]), (verdict, verdict), detail)
+                self.assertIn(piece, detail)
+
+
+class Reports(unittest.TestCase):
+    """The launcher's report has one reader, which refuses any line that is
+    not exactly the launcher's, never raising anything else."""
+
+    GOOD = FAKE_REPORT.strip()
+    BAD = [
+        ("", "0 lines"),
+        (GOOD + "\n" + GOOD, "2 lines"),
+        (GOOD.replace("exit=0", "exit=zz"), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit="), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit=1" + "0" * 30), "exit is not a number"),
+        (GOOD.replace("stopped=none", "stopped=never"), "stopped is not one of"),
+        (GOOD.replace("signal=0 ", ""), "no signal"),
+        (GOOD + " signal=9", "unexpected field 'signal=9'"),
+        (GOOD + " extra=1", "unexpected field"),
+        (GOOD + " junk", "unexpected field"),
+        ("\x00\xff" * 1000, "unexpected field"),
+    ]
+
+    def test_good(self):
+        report = runs.parse_report(FAKE_REPORT)
+        self.assertEqual((report.exit, report.cpu, report.output), (0, 0.1, "file"))
+
+    def test_bad(self):
+        for text, why in self.BAD:
+            with self.subTest(text=text[:60]):
+                with self.assertRaises(runs.ReportError) as caught:
+                    runs.parse_report(text)
+                self.assertIn(why, str(caught.exception))
+
+    # Launchers that misbehave: invoke refuses in one line, without a trace.
+    FAKES = {
+        "garbage": "printf 'exit=zz signal=\\033[2J\\n'",
+        "two reports": f"printf '{GOOD}\\n{GOOD}\\n'",
+        "a flood": "head -c 100000000 /dev/zero; head -c 100000000 /dev/zero >&2",
+        "a crash": "kill -SEGV $$",
+    }
+
+    def test_a_launcher_that_misbehaves(self):
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        s.write("example.in", example())
+        s.test_list(["example.in"], {"right": "main"})
+        self.assertEqual(s.package("pkg")[0], 0)
+        os.remove(s.path("bin", "launch"))
+        for name, body in self.FAKES.items():
+            with self.subTest(launcher=name):
+                s.add_program("launch", "#!/bin/sh\n" + body + "\n")
+                # invoke itself under the real launcher, which measures it.
+                report, why = runs.launch(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), [
+                    "--stdout", s.path("out"), "--stderr", s.path("err"), "--wall-limit", "120",
+                    "--", sys.executable, os.path.join(judgetest.TOOLS, "invoke"),
+                    s.path("pkg"), "--bin-dir", s.bin])
+                self.assertIsNotNone(report, why)
+                with open(s.path("out")) as f:
+                    out = f.read()
+                with open(s.path("err"), errors="replace") as f:
+                    err = f.read()
+                self.assertEqual((report.exit, out), (2, ""))
+                # Its output read with a bound: invoke stays small.
+                self.assertLess(report.process_peak_kib, 100 * 1024)
+                self.assertNotIn("Traceback", err)
+                self.assertNotIn("\x1b", err)
+                self.assertEqual(len(err.splitlines()), 1, err[:500])
+                self.assertLess(len(err), 2000)
+
+
+if __name__ == "__main__":
+    main()

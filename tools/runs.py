@@ -1,0 +1,254 @@
+"""What tools/invoke, tools/stress and bench/run share about running
+programs: where the built programs are, one run through tools/launch and
+the one reader of its report, and the verdict rules.
+
+    report, why = launch(launcher, ["--cpu-limit", "2", "--", program])
+    report.exit, report.cpu, report.peak_kib, report.output ...
+
+The report is read from a file only the launcher writes (its standard
+output; the command it runs never holds it), at most REPORT_BYTES of it, and
+any report that is not exactly the launcher's line (a missing field, a
+number that is not one) is refused with a reason, never raised.
+"""
+
+import os
+import signal
+import subprocess
+import tempfile
+
+import testset
+
+MB = 1 << 20
+# The most of the launcher's own output and messages ever read.
+REPORT_BYTES = 1 << 16
+# A run still going at this multiple of the time limit is stopped: only such
+# a run shows that a solution exceeds the limit, not merely comes near it.
+MARGIN = 1.5
+# Stopped at the wall clock with less CPU time than this share of it: idle.
+IDLE_SHARE = 0.1
+VERDICTS = ["OK", "WA", "PE", "TL", "ILE", "ML", "OLE", "RE", "FAIL"]
+
+
+def default_bin_dir():
+    """build/release/bin of this checkout, or this folder when installed."""
+    return testset.default_bin_dir()
+
+
+def built(bin_dir, name):
+    """The path of program `name` in `bin_dir` when it is built, else None."""
+    path = os.path.join(bin_dir, name)
+    return path if os.path.isfile(path) and os.access(path, os.X_OK) else None
+
+
+def missing(bin_dir, names):
+    return [name for name in names if not built(bin_dir, name)]
+
+
+class ReportError(Exception):
+    """The launcher's report is absent or not its line."""
+
+
+# Every field of the report: name -> how its value is read.
+_INT, _WORD = int, str
+FIELDS = {"exit": _INT, "signal": _INT, "cpu_ns": _INT, "wall_ns": _INT, "maxrss_kib": _INT,
+          "run_rss_kib": _INT, "stopped": ("none", "cpu", "wall"), "enomem": _INT,
+          "enomem_beyond": _INT, "left": _INT, "huge_kib": _INT,
+          "group": ("none", "v1", "v2"), "group_peak_kib": _INT, "group_limit_hit": _INT,
+          "pids_hit": _INT, "box": ("none", "tmpfs", "dir"), "box_kib": _INT,
+          "output": ("none", "file", "large", "other"), "output_bytes": _INT,
+          "stderr_bytes": _INT}
+
+
+def parse_report(text):
+    """The launcher's one line as {field: value}; ReportError otherwise."""
+    lines = text.splitlines()
+    if len(lines) != 1:
+        raise ReportError(f"{len(lines)} lines instead of one")
+    report = {}
+    for word in lines[0].split():
+        name, sep, value = word.partition("=")
+        if not sep or name not in FIELDS or name in report:
+            raise ReportError(f"unexpected field {word[:40]!r}")
+        kind = FIELDS[name]
+        if kind is _INT:
+            if not value.lstrip("-").isdigit() or len(value) > 20:
+                raise ReportError(f"{name} is not a number: {value[:40]!r}")
+            report[name] = int(value)
+        elif value in kind:
+            report[name] = value
+        else:
+            raise ReportError(f"{name} is not one of {'/'.join(kind)}: {value[:40]!r}")
+    absent = [name for name in FIELDS if name not in report]
+    if absent:
+        raise ReportError(f"no {', '.join(absent)}")
+    return Report(report)
+
+
+class Report:
+    """How one run ended, from the launcher's report."""
+
+    def __init__(self, fields):
+        self.fields = fields
+        self.exit = fields["exit"]
+        self.signal = fields["signal"] or None
+        self.cpu = fields["cpu_ns"] / 1e9
+        self.wall = fields["wall_ns"] / 1e9
+        self.stopped = fields["stopped"]
+        self.enomem = fields["enomem"]
+        self.enomem_beyond = fields["enomem_beyond"]
+        self.left = fields["left"]
+        self.group = fields["group"]
+        self.group_limit_hit = fields["group_limit_hit"]
+        self.pids_hit = fields["pids_hit"]
+        self.box = fields["box"]
+        self.output = fields["output"]
+        self.output_bytes = fields["output_bytes"]
+        self.huge_kib = fields["huge_kib"]
+        self.process_peak_kib = fields["maxrss_kib"]
+        if self.group != "none":
+            # Every page charged to the run's group, but for the files the
+            # task itself keeps in the box (its input and output).
+            self.peak_kib = max(0, fields["group_peak_kib"] - fields["box_kib"])
+            self.together = True
+        else:
+            # The larger of one process's peak and the whole run's sampled sum.
+            self.peak_kib = max(self.process_peak_kib, fields["run_rss_kib"])
+            self.together = self.peak_kib > self.process_peak_kib
+
+    def failed(self):
+        return bool(self.signal) or self.exit != 0
+
+    def ended(self):
+        if self.signal:
+            try:
+                name = signal.Signals(self.signal).name
+            except ValueError:
+                name = "?"
+            return f"signal {self.signal} ({name})"
+        return f"exit status {self.exit}"
+
+
+def no_run():
+    """A Report for a cell whose run gave none."""
+    fields = {name: (kind[0] if isinstance(kind, tuple) else 0) for name, kind in FIELDS.items()}
+    fields["exit"] = -1
+    return Report(fields)
+
+
+def read_bounded(f, size=REPORT_BYTES, last=False):
+    """At most `size` bytes of the open file `f`, the first or the last."""
+    f.seek(0, os.SEEK_END)
+    length = f.tell()
+    f.seek(max(0, length - size) if last else 0)
+    return f.read(size)
+
+
+def launch(launcher, arguments, timeout=None, pass_fds=()):
+    """Runs `launcher arguments` (its options, "--", the command); returns
+    (Report, "") or (None, why not).  Its output and messages are read from
+    files, each at most REPORT_BYTES."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            p = subprocess.run([launcher] + arguments, stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=err, pass_fds=pass_fds, start_new_session=True,
+                               timeout=timeout)
+            status = p.returncode
+        except subprocess.TimeoutExpired:
+            return None, "the launcher did not end"
+        except OSError as e:
+            return None, f"cannot start the launcher: {e.strerror}"
+        text = read_bounded(out).decode(errors="replace")
+        said = last_line(read_bounded(err, last=True))
+    if status == 0:
+        try:
+            return parse_report(text), ""
+        except ReportError as e:
+            why = str(e)
+    else:
+        why = f"signal {-status}" if status < 0 else f"exit status {status}"
+    return None, f"the launcher gave no report ({why}" + (f": {said})" if said else ")")
+
+
+def printable(text):
+    """`text` with every control character but the line break escaped, so that
+    a program's words cannot move the cursor or rewrite a terminal."""
+    out = []
+    for c in text:
+        code = ord(c)
+        if c == "\n" or (code >= 0x20 and code != 0x7F and not 0x80 <= code < 0xA0):
+            out.append(c)
+        else:
+            out.append(f"\\x{code:02x}")
+    return "".join(out)
+
+
+# The most of a program's words shown in a verdict's detail.
+SAID = 300
+
+
+def last_line(data):
+    """The last line of `data` (bytes), escaped, at most SAID characters."""
+    lines = printable(data.decode(errors="replace")).strip().splitlines()
+    return lines[-1].strip()[-SAID:] if lines else ""
+
+
+class Limits:
+    """The limits one verdict is judged against; seconds and MB."""
+
+    def __init__(self, time_limit, wall_limit, memory_limit, output_limit):
+        self.time = time_limit
+        self.wall = wall_limit
+        self.memory = memory_limit
+        self.output = output_limit
+
+
+def classify(run, limits, message):
+    """(verdict, detail) decided by the run alone, or (None, "") when its
+    output is to be judged.  The rules, the same for every task, in order:
+      OLE  SIGXFSZ ended it, or its output file passed the output limit
+      TL   stopped at MARGIN times the time limit of CPU time (or SIGXCPU),
+           or at the wall clock while busy
+      ILE  stopped at the wall clock having used under IDLE_SHARE of it
+      ML   a measured peak above the memory limit, or the control group's
+           OOM killer ended a process (the kernel's reclaim at the limit
+           costs CPU time of its own, so this comes before the next rule)
+      TL   ended by itself above the time limit
+      ML   a failed run in which a memory limit was seen to stop something:
+           the group's limit reached, or an allocation the machine could
+           have granted refused (one it never could, such as 1 TiB, is the
+           program's own doing: RE)
+      RE   any other failed run (non-zero exit or a signal)
+    `message` is the program's last words on stderr, escaped."""
+    if run.signal == signal.SIGXFSZ or run.output == "large" or (
+            run.output_bytes > limits.output * MB):
+        return "OLE", f"output past {limits.output} MB"
+    if run.stopped == "cpu" or run.signal == signal.SIGXCPU:
+        return "TL", f"still running at {MARGIN * limits.time:g} s of CPU time: stopped"
+    if run.stopped == "wall":
+        if run.cpu < IDLE_SHARE * run.wall:
+            return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
+        return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
+    said = f": {message}" if message else ""
+    if run.peak_kib > limits.memory * 1024:
+        return "ML", (f"peak memory {run.peak_kib / 1024:.1f} MB"
+                      + (", the run's processes together" if run.together else ""))
+    if run.group_limit_hit == 2:
+        return "ML", f"{run.ended()} after the memory limit's OOM killer ended a process{said}"
+    if run.cpu > limits.time:
+        return "TL", (f"ended by itself at {run.cpu:.2f} s of CPU time, under "
+                      f"{MARGIN:g} x the limit")
+    if run.failed():
+        if run.enomem or run.group_limit_hit:
+            return "ML", f"{run.ended()} after an allocation failed at the memory limit{said}"
+        return "RE", run.ended() + said
+    return None, ""
+
+
+def missing_output(run):
+    """The verdict and detail of a run whose output file is absent or not a
+    plain file, the same for every task; None when there is a file to judge."""
+    if run.output == "none":
+        return "WA", "no output file"
+    if run.output == "other":
+        return "WA", "the output is not a plain file (a link, folder or special file)"
+    return None
