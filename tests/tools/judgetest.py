@@ -15,7 +15,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TOOLS = os.path.join(REPO, "tools")
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
-        "icpc_pyramid_input", "icpc_army_input", "icpc_pyramid_output", "icpc_army_output"]
+        "icpc_pyramid_input", "icpc_army_input", "army_check"]
 # The stand-ins' interpreter: the system's, which every sandboxed run sees,
 # when there is one.
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
