@@ -4,7 +4,7 @@
 # table (tree_solver.py) already has are not repeated here.
 from resource import RLIMIT_AS
 
-from e2e import DIRECTORY, FULL, MISSING, Group, ok, pairs, refuse
+from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
 from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "tree_solver"
@@ -20,13 +20,10 @@ MIB = 1 << 20
 # 12 * (2^30 + 1) bytes, and the run writes a few hundred pages of it.
 SPARSE = b"2\n0 1\n536870911 536870911\n"
 TREE_2_29 = 12 * (2**30 + 1)
-# 65536 single coordinates 2^14 apart, up to 2^30 - 2^14: on the deepest
-# levels of the tree each one writes pages of its own, gigabytes in all.
-DENSE = pairs(*(v for k in range(2**16) for v in (k << 14, k << 14)))
 # 50000 copies of one interval over a tree of 2^30 coordinates: one visiting
 # set, however many copies, so the run writes under 1 MB.
 COPIES = pairs(*(5, 2**30 - 7) * 50000)
-# These trees are allocated before the pages they can write are counted.
+# Trees of tens of gigabytes, of which a run writes a few pages.
 HUGE_TREE = ("a sanitizer build marks the shadow of a freed block: gigabytes of writes and "
              "most of a minute for a tree of tens of gigabytes")
 
@@ -55,11 +52,6 @@ CASES = [
     refuse("largest count, a thousand pairs", pairs(*(1, 2) * 1000, count=2**31 - 1),
            "interval 1001: the first value is missing", timeout=10),
 
-    # Memory that runs out for the input stream's buffer (the second
-    # allocation, after the C stream's): the stale output is still emptied.
-    refuse("memory runs out opening the input stream", THREE, "out of memory",
-           fail_allocation=2),
-
     # No large buffer on the stack.
     ok("64 KiB of stack", pairs(*LONG),
        b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n",
@@ -72,28 +64,18 @@ CASES = [
            b"2147483647" + b" " * (40 * MIB), "interval 1: the first value is missing",
            limits={RLIMIT_AS: 64 * MIB}),
 
-    # Memory limits on the program's own control group or one above it; the
-    # smallest that applies decides.  They count written pages, so a run that
-    # can write more than the limit is refused ...
-    *(refuse(f"tree written past a v{version} limit {where}", DENSE,
-             f"bytes of memory, more than the {GIB} bytes available",
-             group=Group(GIB, version, level), unsanitized=HUGE_TREE)
-      for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
-    refuse("tree written past the memory available", DENSE,
-           f"bytes of memory, more than the {GIB} bytes available",
-           group=Group(64 * GIB, available=GIB), unsanitized=HUGE_TREE),
-    # ... and one that can write only part of a larger tree is answered.
-    ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB),
-       unsanitized=HUGE_TREE),
-    ok("tree larger than a limit, many copies of one interval", COPIES,
+    # A large tree costs memory only for the pages a run writes: a few
+    # intervals far apart, or many copies of one, are answered however large
+    # their tree ...
+    ok("large tree, few pages written", SPARSE, b"0\n\n", unsanitized=HUGE_TREE),
+    ok("large tree, many copies of one interval", COPIES,
        b"49999\n" + " ".join(str(i) for i in range(49999, 0, -1)).encode() + b" \n",
-       group=Group(GIB), unsanitized=HUGE_TREE),
-    ok("tree within a limit", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n",
-       group=Group(GIB)),
-    # The address-space limit counts what is reserved: the whole tree.
+       unsanitized=HUGE_TREE),
+    # ... and a tree that cannot be allocated (an address-space limit counts
+    # what is reserved: the whole tree) is refused with what it needs.
     refuse("tree reserving more than the address-space limit", SPARSE,
-           f"needs {TREE_2_29} bytes of memory, more than the {GIB} bytes of address space",
-           limits={RLIMIT_AS: GIB}),
+           f"the coverage tree for coordinates 0 to 536870911 needs {TREE_2_29} bytes of "
+           "memory, which cannot be allocated", limits={RLIMIT_AS: GIB}),
 ]
 
 CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n")

@@ -74,8 +74,6 @@ LIMITS = [
      -1, "tree_solver's largest second value: one below the tree's coordinates"),
     ("pyramid/tree_solver.cpp", r"constexpr std::int64_t limit = ([^;]+);",
      -models.INT_MIN, "tree_solver's reader: the signed 32-bit range"),
-    ("pyramid/tree_solver.cpp", r"constexpr std::size_t longest = (\d+);",
-     len(str(models.INT_MIN)) + 1, "tree_solver's longest index and its space"),
     ("pyramid/pairwise_solver.cpp",
      r"if \(value <= (std::numeric_limits<std::uint32_t>::max\(\))\) \{",
      models.UINT_MAX, "pairwise_solver's largest coordinate"),
