@@ -143,6 +143,26 @@ def sandboxed(argv, workdir):
                      "--"] + argv
 
 
+# Tries to create a file at each path given and in ".", "/tmp"; then says
+# whether it runs as root and owns its working directory.
+WRITER = r"""
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+    const char* places[] = {argc > 1 ? argv[1] : "x", "./written", "/tmp/written"};
+    for (const char* place : places) {
+        std::FILE* f = std::fopen(place, "w");
+        std::puts(f == nullptr ? "denied" : "written");
+    }
+    struct stat s {};
+    stat(".", &s);
+    std::puts(getuid() == 0 ? "root" : "not-root");
+    std::puts(s.st_uid == getuid() ? "owner" : "not-owner");
+}
+"""
+
+
 def limits(output_mib):
     def apply():
         resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 1))
@@ -212,7 +232,7 @@ class Exports(unittest.TestCase):
         source = os.path.join(self.folder("icpc", task), path)
         return self.compiled(f"icpc/{task}/{path}", lambda out: DOMJUDGE_CPP + [out, source])
 
-    def tests_of(self, task):
+    def data_of(self, task):
         data = os.path.join(self.folder("icpc", task), "data")
         return [os.path.join(data, rel[:-3]) for rel in files_under(data)
                 if rel.endswith(".in") and rel.split(os.sep)[0] in ("sample", "secret")]
@@ -244,6 +264,23 @@ class Exports(unittest.TestCase):
                 v.returncode, f"JUDGE-ERROR {v.returncode}"), message
         finally:
             shutil.rmtree(work)
+
+    def test_the_runs_can_write_nothing(self):
+        """The sandbox of the runs above: a program that tries to write
+        beside itself, in its working directory and in /tmp, and reports its
+        uid and whether it owns its working directory."""
+        source = os.path.join(self.root, "writer.cpp")
+        with open(source, "w") as f:
+            f.write(WRITER)
+        program = self.compiled("writer", lambda out: DOMJUDGE_CPP + [out, source])
+        work = tempfile.mkdtemp(dir=self.root)
+        os.chmod(work, 0o755)
+        p = subprocess.run(sandboxed([program, program + ".new"], work), capture_output=True,
+                           timeout=60)
+        shutil.rmtree(work)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout.decode().split(),
+                         ["denied", "denied", "denied", "not-root", "not-owner"])
 
     def test_domjudge_import_scan(self):
         for task, (lines, _, tags) in LISTS.items():
@@ -277,7 +314,7 @@ class Exports(unittest.TestCase):
                     program = self.domjudge_submission(task, path)
                     got = [(os.path.relpath(base, folder), *self.judge(task, program, base,
                                                                        output_mib))
-                           for base in self.tests_of(task)]
+                           for base in self.data_of(task)]
                     verdicts = [v for _, v, _ in got]
                     first_wrong = next((v for v in verdicts if v != "CORRECT"), "CORRECT")
                     self.assertEqual(first_wrong, EXPECTED[kind], got)
@@ -296,7 +333,7 @@ class Exports(unittest.TestCase):
                 source = os.path.join(self.folder("polygon", task), "solutions", solver + ".cpp")
                 named = self.compiled(f"polygon/{task}/{solver}",
                                       lambda out: DOMJUDGE_CPP + [out, source])
-                for base in self.tests_of(task):
+                for base in self.data_of(task):
                     with self.subTest(task=task, solver=solver, test=os.path.basename(base)):
                         data = read(base + ".in")
                         want = self.named_run(os.path.join(judgetest.tooltest.BIN_DIR, solver),
@@ -336,7 +373,8 @@ class Exports(unittest.TestCase):
         names = files_under(folder)
         for rel in names:
             for part in rel.split(os.sep):
-                self.assertRegex(part, NAME, rel)
+                if rel != ".timelimit":  # DOMjudge's time limit in the legacy layout
+                    self.assertRegex(part, NAME, rel)
         yaml = read(os.path.join(folder, "problem.yaml")).decode()
         info = judge_export.task_info(task)
         wanted = [f"name: {info['name']}", f"license: {judge_export.LICENSE}",
