@@ -12,6 +12,7 @@ import judgetest
 from tooltest import main
 
 sys.path.insert(0, judgetest.TOOLS)
+import judge_export  # noqa: E402
 import testset  # noqa: E402
 
 PYRAMID_TAGS = {"tree_solver": "main", "pairwise_solver": "time-limit-exceeded",
@@ -301,18 +302,20 @@ class ShippedLists(unittest.TestCase):
 
     def test_pyramid_list_separates_the_solvers(self):
         lines = [e.line for e in self.entries("pyramid")]
-        self.assertTrue(any("--shape chain --n 100004 " in line for line in lines))
-        self.assertTrue(any("--shape touching --n 100004 " in line for line in lines))
+        largest = judge_export.task_info("pyramid")["bounds"]["largest_count"]
+        self.assertTrue(any(f"--shape chain --n {largest} " in line for line in lines))
+        self.assertTrue(any(f"--shape touching --n {largest} " in line for line in lines))
         self.assertIn("../../examples/pyramid.in", lines)
-        # bounds_solver's cap: no test is larger.
+        # The statement's bound: no test is larger.
         for line in lines:
             if line.startswith("pyramid_gen"):
                 words = line.split()
-                self.assertLessEqual(int(words[words.index("--n") + 1]), 100004, line)
+                self.assertLessEqual(int(words[words.index("--n") + 1]), largest, line)
 
     def test_army_list_holds_the_longest_line(self):
         lines = [e.line for e in self.entries("army")]
-        self.assertTrue(any("--length 10000000 " in line for line in lines))
+        longest = judge_export.task_info("army")["bounds"]["longest_line"]
+        self.assertTrue(any(f"--length {longest} " in line for line in lines))
         self.assertIn("../../examples/army.in", lines)
 
     def test_hand_written_tests_keep_the_contract(self):
