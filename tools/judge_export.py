@@ -409,8 +409,9 @@ def icpc(task, rows, tags, args, legacy=False):
         tree.add(f"{folder}/{name}.in", data)
         tree.add(f"{folder}/{name}.ans", answer)
     tree.add("generators/README.txt",
-             "The tests, by the line of tools/testset that made each (generators\n"
-             "pyramid_gen and army_gen, seeded; files from tools/testset or examples/):\n\n"
+             f"The tests, by the line of problems/{task}/tests.list that made each\n"
+             "(generators pyramid_gen and army_gen, seeded; files beside the list\n"
+             "or in examples/):\n\n"
              + "".join(f"{'sample' if is_sample else 'secret'}/{name}: {line}\n"
                        for name, _, _, line, is_sample in rows))
     if not legacy:

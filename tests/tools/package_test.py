@@ -287,17 +287,18 @@ class SanitizerBuild(Case):
 
 
 class ShippedLists(unittest.TestCase):
-    """The lists kept in tools/testset parse, name tests that separate the
+    """The lists kept in problems/TASK parse, name tests that separate the
     solvers, and every hand-written test in them keeps its task's contract."""
 
     def entries(self, task):
-        return testset.read_list(os.path.join(judgetest.TOOLS, "testset", task + ".list"), task)
+        return testset.read_list(os.path.join(judgetest.REPO, "problems", task, "tests.list"), task)
 
     def test_tags(self):
         for task, main_solver in (("pyramid", "tree_solver"), ("army", "prefix_solver")):
-            tags = testset.read_tags(os.path.join(judgetest.TOOLS, "testset", task + ".tags"))
+            tags = testset.read_tags(os.path.join(judgetest.REPO, "problems", task, "tests.tags"))
             self.assertEqual(testset.main_solver(tags), main_solver)
-        self.assertEqual(testset.read_tags(os.path.join(judgetest.TOOLS, "testset", "pyramid.tags")),
+        self.assertEqual(testset.read_tags(os.path.join(judgetest.REPO, "problems", "pyramid",
+                                                           "tests.tags")),
                          PYRAMID_TAGS)
 
     def test_pyramid_list_separates_the_solvers(self):
@@ -321,7 +322,7 @@ class ShippedLists(unittest.TestCase):
     def test_hand_written_tests_keep_the_contract(self):
         for task in ("pyramid", "army"):
             files = [e.path for e in self.entries(task) if e.path]
-            folder = os.path.join(judgetest.TOOLS, "testset", task)
+            folder = os.path.join(judgetest.REPO, "problems", task, "tests")
             kept = {os.path.join(folder, n) for n in os.listdir(folder)}
             self.assertEqual(kept - set(files), set(), "files beside the list it never names")
             for path in files:
