@@ -385,7 +385,7 @@ def icpc(task, rows, tags, args, legacy=False):
     if legacy:
         # The legacy format computes the time limit from the accepted
         # submissions; DOMjudge reads a fixed one from .timelimit.
-        yaml = [f"name: {info['name']}",
+        yaml = [f"name: {info['name']}", f"uuid: {task_uuid(task)}",
                 *rights, "validation: custom",
                 "limits:", f"  memory: {given['memory']}", f"  output: {given['output']}"]
         statement_dir, validator_dir = "problem_statement", f"output_validators/{task}_check"

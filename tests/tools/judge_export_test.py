@@ -377,13 +377,13 @@ class Exports(unittest.TestCase):
                     self.assertRegex(part, NAME, rel)
         yaml = read(os.path.join(folder, "problem.yaml")).decode()
         info = judge_export.task_info(task)
-        wanted = [f"name: {info['name']}", f"license: {judge_export.LICENSE}",
+        wanted = [f"name: {info['name']}", f"uuid: {judge_export.task_uuid(task)}",
+                  f"license: {judge_export.LICENSE}",
                   f'rights_owner: "{judge_export.RIGHTS_OWNER}"',
                   f"  memory: {info['limits']['memory']}",
                   f"  output: {info['limits']['output']}"]
         if fmt == "icpc":
-            wanted += ["problem_format_version: 2025-09", "type: pass-fail",
-                       f"uuid: {judge_export.task_uuid(task)}", "  time_limit: 2.0"]
+            wanted += ["problem_format_version: 2025-09", "type: pass-fail", "  time_limit: 2.0"]
             statement_dir, validator_dir = "statement", "output_validator"
         else:
             wanted += ["validation: custom"]
