@@ -15,24 +15,32 @@ from tooltest import main, run
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))), "tools"))
+import judge_export  # noqa: E402
 import testset  # noqa: E402
+
+# The statements' bounds, from problems/TASK/task.toml.
+PYRAMID_BOUNDS = judge_export.task_info("pyramid")["bounds"]
+PYRAMID_LARGEST_COUNT = PYRAMID_BOUNDS["largest_count"]
+PYRAMID_LARGEST_COORDINATE = PYRAMID_BOUNDS["largest_coordinate"]
+ARMY_STATEMENT_LONGEST_LINE = judge_export.task_info("army")["bounds"]["longest_line"]
 
 PYRAMID_INPUTS = [
     b"3\n1 3\n4 7\n2 5\n", b"1\n0 0\n", b"2\t7 7\r\n7 7  \n\n", b"1\n0 2147483647\n",
     b"", b"0\n", b"3\n", b"2\n1 3\n5 4\n", b"2\n1 3\n4 x\n", b"1\n0 2147483648\n",
     b"1\n-1 3\n", b"1\n1 2\n3\n", b"1\n+1 2\n",
-    # The statement's bounds: n <= 100004, coordinates up to 2^23 - 1.
-    b"1\n0 8388607\n", b"1\n0 8388608\n", b"2\n8388608 8388608\n0 0\n",
-    b"100004\n" + b"7 7\n" * 100004, b"100005\n" + b"7 7\n" * 100005,
+    # At the statement's bounds and one past each.
+    b"1\n0 %d\n" % PYRAMID_LARGEST_COORDINATE, b"1\n0 %d\n" % (PYRAMID_LARGEST_COORDINATE + 1),
+    b"2\n%d %d\n0 0\n" % ((PYRAMID_LARGEST_COORDINATE + 1,) * 2),
+    b"%d\n" % PYRAMID_LARGEST_COUNT + b"7 7\n" * PYRAMID_LARGEST_COUNT,
+    b"%d\n" % (PYRAMID_LARGEST_COUNT + 1) + b"7 7\n" * (PYRAMID_LARGEST_COUNT + 1),
 ]
-PYRAMID_LARGEST_COUNT, PYRAMID_LARGEST_COORDINATE = 100004, 2 ** 23 - 1
 ARMY_INPUTS = [
     b"", b"\n", b"abacaba\n", b"ab\r\n", b"a\rb", b"\0\xff\r\r\n", b"ab\ncd\n", b"\n\n",
     b"ab\r\nx", b"\nab",
-    # The statement's bound: at most 10^7 bytes in the line.
-    b"a" * 10 ** 7 + b"\r\n", b"a" * (10 ** 7 + 1), b"a" * (10 ** 7 + 1) + b"\n",
+    # At the statement's bound and one past it.
+    b"a" * ARMY_STATEMENT_LONGEST_LINE + b"\r\n", b"a" * (ARMY_STATEMENT_LONGEST_LINE + 1),
+    b"a" * (ARMY_STATEMENT_LONGEST_LINE + 1) + b"\n",
 ]
-ARMY_STATEMENT_LONGEST_LINE = 10 ** 7
 
 # (program, task, exit status for a valid input, for an invalid one)
 VALIDATORS = [
