@@ -282,7 +282,7 @@ def invalid_inputs(task, info):
             for name, data in INVALID_INPUTS[task]]
 
 
-def limits(task, info, args):
+def limits(info, args):
     """{time, memory, output}: task.toml's, the time and memory as the
     command line sets them."""
     given = dict(info["limits"])
@@ -377,7 +377,7 @@ def icpc(task, rows, tags, args, legacy=False):
     rows: (name, test, answer, list line, is sample) in list order."""
     tree = Tree()
     info = task_info(task, args.source_dir)
-    given = limits(task, info, args)
+    given = limits(info, args)
     check_output_limit(rows, given["output"])
     rights = [f"license: {args.license}"]
     if args.license != "public domain":
@@ -448,7 +448,7 @@ def polygon(task, rows, tags, args):
     """Polygon's package of the tests in `rows`, as a Tree."""
     tree = Tree()
     info = task_info(task, args.source_dir)
-    given = limits(task, info, args)
+    given = limits(info, args)
     check_output_limit(rows, given["output"])
     width = len(rows[0][0])
     checker = CHECKER.format(task=task) + ".cpp"
