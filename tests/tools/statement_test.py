@@ -101,9 +101,14 @@ class Sources(unittest.TestCase):
             statement.fill("n <= @bounds.largest_n@", info, info["limits"])
 
 
-@unittest.skipUnless(shutil.which("pandoc") and statement.chromium(),
-                     "pandoc or chromium not installed (Debian packages pandoc, chromium)")
 class InTheBrowser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not (shutil.which("pandoc") and statement.chromium()):
+            why = "pandoc or chromium not installed (Debian packages pandoc, chromium)"
+            print(f"SKIPPED: the statements in the browser: {why}", file=sys.stderr)
+            raise unittest.SkipTest(why)
+
     def setUp(self):
         scratch = tempfile.TemporaryDirectory(prefix="statement-")
         self.addCleanup(scratch.cleanup)
