@@ -1,5 +1,7 @@
 #include "segment_tree.h"
 
+#include "batch/task_files.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
@@ -7,10 +9,6 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#if defined(HUGE_PAGES) && defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 // The smallest power of two >= n (1 for n <= 1), for n <= max_coordinates.
@@ -23,23 +21,7 @@ int span_for(int n) {
 // Array index of a node: node numbers are positive and below 2^31.
 constexpr std::size_t index_of(int node) { return static_cast<std::size_t>(node); }
 
-// ---- copied block: prefer_huge_pages ----
-// Asks for transparent huge pages on the whole 2 MiB pages inside a block
-// that nothing has written yet.  Only a hint; where the call does not exist,
-// or the build leaves it out (HUGE_PAGES off), the block keeps ordinary pages.
-void prefer_huge_pages(const void* block, std::size_t bytes) {
-#if defined(HUGE_PAGES) && defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (start + bytes) & ~(huge - 1);
-    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    static_cast<void>(block);
-    static_cast<void>(bytes);
-#endif
-}
-// ---- end of copied block: prefer_huge_pages ----
+using task_files::prefer_huge_pages;
 }  // namespace
 
 std::uint64_t segment_tree::bytes_for(int n) {

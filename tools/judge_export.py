@@ -1,37 +1,53 @@
 """The judge formats of tools/package: the ICPC problem package (format
-2025-09, which DOMjudge, Kattis and BAPCtools read) and Polygon's package
-(problem.xml).  tools/package makes and checks the tests and their answers;
-this module lays them out with the statement, the validators, the checker and
-the solutions, all copied from the checkout as they are now.
+2025-09, which DOMjudge and BAPCtools read), its legacy layout (which Kattis
+installs and problemtools checks) and Polygon's package (problem.xml).
+tools/package makes and checks the tests and their answers; this module lays
+them out with the statement, the validators, the checker and the solutions,
+taken from the checkout as they are now.
 
-Both write OUT/TASK (a directory named for the task: lower-case letters only)
-and OUT/TASK.zip, with the files at the zip's root, as DOMjudge's problem
-import takes it.  Files are written in a fixed order with fixed times and
-modes, so the same tests give the same bytes, tree and zip alike."""
+Everything about a task beside its solvers lives in problems/TASK: task.toml
+(the name, the statement's bounds and the limits), statement.tex, the
+checker and the input validators.  Every program a package carries is one
+self-contained source file (tools/expand.py), so that a judge or a
+converter that takes a single file can build it alone; the bounds are
+written into it as macros from task.toml.  The ICPC submissions are built
+to read standard input and write standard output (TASK_FILES_STDIO), since
+a judge runs them where nothing is writable; Polygon's solutions keep the
+named files, which problem.xml names.
+
+Each format writes OUT/TASK (a directory named for the task: lower-case
+letters only) and OUT/TASK.zip, with the files at the zip's root and an
+entry for every folder, as DOMjudge's problem import wants them.  Files are
+written in a fixed order with fixed times and modes, so the same tests give
+the same bytes, tree and zip alike (the PDF statement: with the same
+Chromium and fonts)."""
 
 import os
 import re
 import subprocess
+import tomllib
 import uuid
 import zipfile
 from xml.sax.saxutils import quoteattr
 
+import expand
+import statement
 import testset
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
-JUDGE = os.path.join(TOOLS, "judge")
+CHECKOUT = os.path.dirname(TOOLS)
 
-# Each solver's own source files, relative to the checkout.
-SOLVER_SOURCES = {
-    "tree_solver": ["pyramid/tree_solver.cpp", "pyramid/segment_tree.h",
-                    "pyramid/segment_tree.cpp"],
+# Each solver's translation units, relative to the checkout, in the order the
+# one-file copy joins them; the headers come with them.
+SOLVER_UNITS = {
+    "tree_solver": ["pyramid/segment_tree.cpp", "pyramid/tree_solver.cpp"],
     "pairwise_solver": ["pyramid/pairwise_solver.cpp"],
     "bounds_solver": ["pyramid/bounds_solver.cpp"],
     "prefix_solver": ["army/prefix_solver.cpp"],
 }
-ADAPTER = os.path.join(JUDGE, "stdio_adapter.cpp")
-
-TITLES = {"pyramid": "Pyramid", "army": "Army"}
+# The switch of batch/task_files.h that makes a build read standard input
+# and write standard output.
+STDIO = "TASK_FILES_STDIO=1"
 
 # The ICPC format's directory for each tag, and Polygon's tag.
 ICPC_DIRECTORY = {"main": "accepted", "correct": "accepted",
@@ -39,27 +55,32 @@ ICPC_DIRECTORY = {"main": "accepted", "correct": "accepted",
 POLYGON_TAG = {"main": "main", "correct": "accepted",
                "time-limit-exceeded": "time-limit-exceeded", "wrong-answer": "wrong-answer"}
 
-# The judge programs: the main source of each, in tools/judge or tools/; the
-# headers it includes are found from its #include lines.
-ICPC_INPUT_VALIDATOR = {"pyramid": "judge/icpc_pyramid_input.cpp",
-                        "army": "judge/icpc_army_input.cpp"}
-ICPC_OUTPUT_VALIDATOR = {"pyramid": "judge/icpc_pyramid_output.cpp",
-                         "army": "judge/icpc_army_output.cpp"}
-POLYGON_CHECKER = {"pyramid": "pyramid_check.cpp", "army": "judge/polygon_army_checker.cpp"}
-POLYGON_VALIDATOR = {"pyramid": "judge/polygon_pyramid_validator.cpp",
-                     "army": "judge/polygon_army_validator.cpp"}
+# The programs of problems/TASK: the checker, speaking every judge's
+# convention (tools/judge/checker_io.h), and the input validators.
+CHECKER = "{task}_check"
+ICPC_INPUT_VALIDATOR = "icpc_{task}_input"
+POLYGON_VALIDATOR = "polygon_{task}_validator"
+
+FORMATS = ["icpc", "kattis", "polygon"]
+LICENSE = "permission"
+RIGHTS_OWNER = "the authors of this project"
+# The licenses both problem.yaml formats name.
+LICENSES = ["unknown", "public domain", "cc0", "cc by", "cc by-sa", "educational",
+            "permission"]
 
 # Inputs that break the task contract or pass the statement's bounds, for
-# data/invalid_input.
+# data/invalid_input; a callable is given task.toml's bounds.
 INVALID_INPUTS = {
     "pyramid": [
         ("count-without-pairs", b"3\n"),
         ("first-above-second", b"2\n1 3\n5 4\n"),
         ("letter", b"2\n1 3\n4 x\n"),
         ("past-the-range", b"1\n0 2147483648\n"),
-        # Past the statement's bounds (tools/judge/pyramid_bounds.h), within the contract.
-        ("coordinate-past-the-statement", b"1\n0 8388608\n"),
-        ("count-past-the-statement", b"100005\n" + b"0 0\n" * 100005),
+        # Past the statement's bounds, within the contract.
+        ("coordinate-past-the-statement",
+         lambda b: b"1\n0 %d\n" % (b["largest_coordinate"] + 1)),
+        ("count-past-the-statement",
+         lambda b: b"%d\n" % (b["largest_count"] + 1) + b"0 0\n" * (b["largest_count"] + 1)),
         ("negative", b"1\n-1 3\n"),
         ("zero-count", b"0\n"),
         ("empty", b""),
@@ -70,16 +91,17 @@ INVALID_INPUTS = {
         ("blank-lines", b"\n\n"),
         ("byte-after-crlf", b"ab\r\nx"),
         ("line-feed-first", b"\nab"),
-        ("longer-than-the-statement", b"a" * (10 ** 7 + 1) + b"\n"),
+        ("longer-than-the-statement", lambda b: b"a" * (b["longest_line"] + 1) + b"\n"),
     ],
 }
 
 # Fixed per task, so that a judge updates the problem instead of adding one.
 UUID_NAMESPACE = uuid.UUID("6f1c2a4e-7d3b-4e59-9a0c-3b8e5d2f1a77")
 
-# Zip entries: a fixed time (the earliest a zip can hold) and mode.
+# Zip entries: a fixed time (the earliest a zip can hold) and modes.
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
-ZIP_MODE = 0o644 << 16
+ZIP_MODE = 0o100644 << 16
+ZIP_DIRECTORY_MODE = (0o40755 << 16) | 0x10
 
 
 class ExportError(Exception):
@@ -95,56 +117,55 @@ def read(path):
         return f.read()
 
 
-def included(source):
-    """`source` (relative to tools/) and every header it includes, directly
-    or through another header: {name in the package: path}."""
-    found, todo = {}, [os.path.join(TOOLS, source)]
-    while todo:
-        path = todo.pop()
-        name = os.path.basename(path)
-        if name in found:
-            continue
-        found[name] = path
-        for header in re.findall(rb'^#include "([^"]+)"', read(path), re.M):
-            header = header.decode()
-            for folder in (os.path.dirname(path), TOOLS):
-                candidate = os.path.join(folder, header)
-                if os.path.isfile(candidate):
-                    todo.append(candidate)
-                    break
-            else:
-                raise ExportError(f"{path}: included {header} not found")
-    return found
+def task_dir(task, source_dir=CHECKOUT):
+    return os.path.join(source_dir, "problems", task)
 
 
-def solver_files(solver, source_dir):
-    if solver not in SOLVER_SOURCES:
-        raise ExportError(f"no sources known for solver {solver}")
-    files = {}
-    for rel in SOLVER_SOURCES[solver]:
-        path = os.path.join(source_dir, rel)
-        if not os.path.isfile(path):
-            raise ExportError(f"{solver}: {path} not found (give --source-dir, the checkout)")
-        files[os.path.basename(rel)] = path
-    return files
+def task_info(task, source_dir=CHECKOUT):
+    """problems/TASK/task.toml: {"name", "bounds": {...}, "limits": {...}}."""
+    path = os.path.join(task_dir(task, source_dir), "task.toml")
+    try:
+        with open(path, "rb") as f:
+            info = tomllib.load(f)
+    except (OSError, tomllib.TOMLDecodeError) as e:
+        raise ExportError(f"{path}: {e}")
+    for key in ("name", "bounds", "limits"):
+        if key not in info:
+            raise ExportError(f"{path}: no {key}")
+    for key, value in info["bounds"].items():
+        if not isinstance(value, int) or isinstance(value, bool):
+            raise ExportError(f"{path}: bound {key} is not an integer")
+    return info
 
 
-def one_file_solver(solver, source_dir):
-    """The solver as one source file, for a judge that compiles one file per
-    solution: its header, then its other sources, each without the #include
-    of the header (and the header without #pragma once)."""
-    files = solver_files(solver, source_dir)
-    headers = [n for n in files if n.endswith(".h")]
-    order = headers + [n for n in files if not n.endswith(".h") and n != solver + ".cpp"]
-    order.append(solver + ".cpp")
-    parts = []
-    for name in order:
-        text = read(files[name])
-        text = re.sub(rb"^#pragma once\n", b"", text, flags=re.M)
-        for header in headers:
-            text = text.replace(f'#include "{header}"\n'.encode(), b"")
-        parts.append(f"// ---- {name}\n".encode() + text)
-    return b"\n".join(parts)
+def bound_macros(task, info):
+    """The bounds as the programs' macros: PYRAMID_LARGEST_COUNT=100004, ..."""
+    return [f"{task}_{key}".upper() + f"={value}" for key, value in info["bounds"].items()]
+
+
+def expanded(sources, source_dir, defines=()):
+    try:
+        return expand.expand([os.path.join(source_dir, rel) for rel in sources], defines,
+                             root=source_dir).encode()
+    except expand.ExpandError as e:
+        raise ExportError(str(e))
+
+
+def program(task, name, source_dir, info):
+    """The program problems/TASK/NAME.cpp as one file, with the bounds."""
+    return expanded([f"problems/{task}/{name}.cpp"], source_dir, bound_macros(task, info))
+
+
+def solver(name, source_dir, stdio):
+    """The solver as one file: reading standard input and writing standard
+    output when `stdio`, else the task's named files."""
+    if name not in SOLVER_UNITS:
+        raise ExportError(f"no sources known for solver {name}")
+    for rel in SOLVER_UNITS[name]:
+        if not os.path.isfile(os.path.join(source_dir, rel)):
+            raise ExportError(f"{name}: {rel} not found in {source_dir} (give --source-dir, "
+                              "the checkout)")
+    return expanded(SOLVER_UNITS[name], source_dir, [STDIO] if stdio else [])
 
 
 class Tree:
@@ -158,6 +179,15 @@ class Tree:
             raise ExportError(f"{rel} written twice")
         self.files[rel] = data if isinstance(data, bytes) else data.encode()
 
+    def folders(self):
+        """Every folder that holds a file, each as "a/b/"."""
+        found = set()
+        for rel in self.files:
+            parts = rel.split("/")[:-1]
+            for i in range(1, len(parts) + 1):
+                found.add("/".join(parts[:i]) + "/")
+        return sorted(found)
+
     def write(self, folder):
         for rel in sorted(self.files):
             path = os.path.join(folder, rel)
@@ -166,7 +196,14 @@ class Tree:
                 f.write(self.files[rel])
 
     def write_zip(self, path):
+        """The zip: an entry for every folder (DOMjudge takes a submission of
+        several files only through its folder's entry), then the files."""
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for rel in self.folders():
+                info = zipfile.ZipInfo(rel, date_time=ZIP_TIME)
+                info.external_attr = ZIP_DIRECTORY_MODE
+                info.create_system = 3
+                z.writestr(info, b"")
             for rel in sorted(self.files):
                 info = zipfile.ZipInfo(rel, date_time=ZIP_TIME)
                 info.compress_type = zipfile.ZIP_DEFLATED
@@ -176,16 +213,19 @@ class Tree:
 
 
 def pyramid_layouts(answer):
-    """The answer in tree_solver's layout, as the other solvers write it:
-    {name: bytes} for pairwise_solver's and bounds_solver's layouts and the
-    ascending one with a final line break."""
+    """The answer in tree_solver's layout, as the other solvers and a
+    contestant may write it: {name: bytes}."""
     head, _, rest = answer.partition(b"\n")
     indices = rest.split()
     descending = b"".join(i + b" " for i in indices)
     ascending = b"".join(i + b" " for i in reversed(indices))
     return {"pairwise-layout": head + b"\n" + descending,
             "bounds-layout": head + b"\n" + ascending,
-            "ascending-line-break": head + b"\n" + ascending + b"\n"}
+            "ascending-line-break": head + b"\n" + ascending + b"\n",
+            "no-trailing-space": head + b"\n" + b" ".join(indices) + b"\n",
+            "blank-lines": b"\n" + head + b"\n\n" + b"\n\n".join(indices) + b"\n\n",
+            "one-line-crlf": head + b" " + b" ".join(reversed(indices)) + b"\r\n",
+            "tabs": head + b"\t" + b"\t".join(indices)}
 
 
 def pyramid_wrong(data, answer):
@@ -199,7 +239,18 @@ def pyramid_wrong(data, answer):
     layout = lambda xs: f"{len(xs)}\n".encode() + b"".join(b"%d " % i for i in xs) + b"\n"  # noqa: E731
     return {"missing-index": layout(indices[1:]),
             "extra-index": layout(sorted(indices + [extra], reverse=True)),
-            "wrong-count": f"{int(head) + 1}\n".encode() + rest}
+            "wrong-count": f"{int(head) + 1}\n".encode() + rest,
+            "leading-zero": b"0" + answer,
+            "mixed-order": layout(indices[1:] + indices[:1]) if len(indices) > 2 else
+            layout([n] + indices)}
+
+
+def army_layouts(answer):
+    numbers = answer.split()
+    return {"no-final-line-feed": answer.rstrip(b"\n"),
+            "trailing-space": answer.rstrip(b"\n") + b" \n",
+            "crlf": answer.rstrip(b"\n") + b"\r\n",
+            "one-per-line": b"\n".join(numbers) + b"\n\n"}
 
 
 def army_wrong(answer):
@@ -208,7 +259,9 @@ def army_wrong(answer):
     return {"missing-number": joined(numbers[:-1]),
             "extra-number": joined(numbers + [b"1"]),
             "wrong-number": joined([b"%d" % (int(numbers[0]) + 2)] + numbers[1:]),
-            "no-final-line-feed": answer.rstrip(b"\n")}
+            "leading-zero": joined([b"0" + numbers[0]] + numbers[1:]),
+            "glued-numbers": joined([numbers[0] + numbers[1]] + numbers[2:])
+            if len(numbers) > 1 else joined(numbers + numbers)}
 
 
 def validation_data(task, rows):
@@ -219,45 +272,71 @@ def validation_data(task, rows):
             return ([(name, data, answer, out) for name, out in pyramid_layouts(answer).items()],
                     [(name, data, answer, out) for name, out in pyramid_wrong(data, answer).items()])
         if task == "army" and answer:
-            return [], [(name, data, answer, out) for name, out in army_wrong(answer).items()]
+            return ([(name, data, answer, out) for name, out in army_layouts(answer).items()],
+                    [(name, data, answer, out) for name, out in army_wrong(answer).items()])
     return [], []
 
 
-def output_limit_mib(rows):
-    """The output limit: the largest answer twice (the answer file the solver
-    writes, then its copy on standard output) plus its input (the adapter's
-    copy of standard input), with room to spare, as a power of two MiB; at
-    least 8 MiB, the usual default."""
-    largest = max(2 * len(answer) + len(data) for _, data, answer, _, _ in rows)
-    mib = 8
-    while mib * 2 ** 20 < 1.5 * largest:
-        mib *= 2
-    return mib
+def invalid_inputs(task, info):
+    return [(name, data(info["bounds"]) if callable(data) else data)
+            for name, data in INVALID_INPUTS[task]]
+
+
+def limits(info, args):
+    """{time, memory, output}: task.toml's, the time and memory as the
+    command line sets them."""
+    given = dict(info["limits"])
+    if args.time_limit is not None:
+        given["time"] = args.time_limit
+    if args.memory_limit is not None:
+        given["memory"] = args.memory_limit
+    return given
+
+
+def check_output_limit(rows, output_mib):
+    largest = max(rows, key=lambda row: len(row[2]))
+    if len(largest[2]) > output_mib * 2 ** 20:
+        raise ExportError(f"the answer to test {largest[0]} ({len(largest[2])} bytes) is above "
+                          f"the output limit of task.toml, {output_mib} MiB")
 
 
 def limit_text(seconds):
     return repr(float(seconds))
 
 
-def statement(task, time_limit, memory_mib):
-    text = read(os.path.join(JUDGE, f"{task}.en.tex")).decode()
-    return text.replace("@time_limit@", f"{time_limit:g}").replace("@memory@", str(memory_mib))
+def sample(rows):
+    """(input, answer) of the first sample, or of the first test."""
+    for _, data, answer, _, is_sample in rows:
+        if is_sample:
+            return data, answer
+    return rows[0][1], rows[0][2]
 
 
-def run_validator(program, data):
-    p = subprocess.run([program], input=data, capture_output=True)
+def statements(task, rows, info, given, source_dir):
+    """(tex, html, pdf) of the task's statement."""
+    try:
+        tex = statement.tex(task_dir(task, source_dir), info, given)
+        page = statement.html(tex, info["name"], *sample(rows))
+        return tex, page, statement.pdf(page)
+    except (statement.RenderError, OSError) as e:
+        raise ExportError(str(e))
+
+
+def run_validator(path, data):
+    p = subprocess.run([path], input=data, capture_output=True)
     return p.returncode, p.stderr.decode(errors="replace").strip()
 
 
 def check_icpc(task, tree, bin_dir, scratch):
-    """Runs the built ICPC validators over what the package holds: 42 on
-    every test, not 42 on every invalid input, accepted on every answer and
-    valid output, rejected on every invalid output."""
-    in_validator = os.path.join(bin_dir, os.path.basename(ICPC_INPUT_VALIDATOR[task])[:-4])
-    out_validator = os.path.join(bin_dir, os.path.basename(ICPC_OUTPUT_VALIDATOR[task])[:-4])
-    for program in (in_validator, out_validator):
-        if not os.access(program, os.X_OK):
-            raise ExportError(f"not built: {program}")
+    """Runs the built input validator and checker over what the package
+    holds, the ICPC way: 42 on every test, not 42 on every invalid input;
+    accepted on every answer and valid output, rejected on every invalid
+    output."""
+    in_validator = os.path.join(bin_dir, ICPC_INPUT_VALIDATOR.format(task=task))
+    checker = os.path.join(bin_dir, CHECKER.format(task=task))
+    for path in (in_validator, checker):
+        if not os.access(path, os.X_OK):
+            raise ExportError(f"not built: {path}")
     files = tree.files
     feedback = os.path.join(scratch, "feedback") + os.sep
     os.makedirs(feedback, exist_ok=True)
@@ -278,63 +357,85 @@ def check_icpc(task, tree, bin_dir, scratch):
         with open(ans_path, "wb") as f:
             f.write(files[base + ".ans"])
         output = files.get(base + ".out", files[base + ".ans"])
-        p = subprocess.run([out_validator, in_path, ans_path, feedback], input=output,
+        p = subprocess.run([checker, in_path, ans_path, feedback], input=output,
                            capture_output=True)
         expected = 43 if rel.startswith("data/invalid_output/") else 42
         if p.returncode != expected:
             message = read(os.path.join(feedback, "judgemessage.txt")).decode(errors="replace")
-            raise ExportError(f"the output validator gives exit status {p.returncode}, not "
+            raise ExportError(f"the checker gives exit status {p.returncode}, not "
                               f"{expected}, on {base}: {message.strip()}")
 
 
-def icpc(task, rows, tags, args):
-    """The ICPC problem package of the tests in `rows`, as a Tree.
+def yaml_text(value):
+    """A YAML scalar for a free text: quoted."""
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def icpc(task, rows, tags, args, legacy=False):
+    """The ICPC problem package of the tests in `rows`, as a Tree: format
+    2025-09, or with `legacy` the layout Kattis installs.
     rows: (name, test, answer, list line, is sample) in list order."""
     tree = Tree()
-    memory = args.memory_limit
-    tree.add("problem.yaml",
-             "problem_format_version: 2025-09\n"
-             "type: pass-fail\n"
-             f"name: {TITLES[task]}\n"
-             f"uuid: {task_uuid(task)}\n"
-             "# The submissions answer through tools/judge/stdio_adapter.cpp, which\n"
-             f"# writes {testset.TASKS[task]['input']} and reads "
-             f"{testset.TASKS[task]['output']} in the working directory.\n"
-             "allow_file_writing: true\n"
-             "limits:\n"
-             f"  time_limit: {limit_text(args.time_limit)}\n"
-             + (f"  time_resolution: {time_resolution(args.time_limit)}\n"
-                if float(args.time_limit) != int(args.time_limit) else "")
-             + f"  memory: {memory}\n"
-             f"  output: {output_limit_mib(rows)}\n")
-    tree.add("statement/problem.en.tex", statement(task, args.time_limit, memory))
-    for name, data, answer, line, sample in rows:
-        folder = "data/sample" if sample else "data/secret"
+    info = task_info(task, args.source_dir)
+    given = limits(info, args)
+    check_output_limit(rows, given["output"])
+    rights = [f"license: {args.license}"]
+    if args.license != "public domain":
+        rights.append(f"rights_owner: {yaml_text(args.rights_owner)}")
+    if legacy:
+        # The legacy format computes the time limit from the accepted
+        # submissions; DOMjudge reads a fixed one from .timelimit.
+        yaml = [f"name: {info['name']}", f"uuid: {task_uuid(task)}",
+                *rights, "validation: custom",
+                "limits:", f"  memory: {given['memory']}", f"  output: {given['output']}"]
+        statement_dir, validator_dir = "problem_statement", f"output_validators/{task}_check"
+        tree.add(".timelimit", f"{float(given['time']):g}\n")
+    else:
+        yaml = ["problem_format_version: 2025-09", "type: pass-fail", f"name: {info['name']}",
+                f"uuid: {task_uuid(task)}", *rights,
+                "limits:", f"  time_limit: {limit_text(given['time'])}"]
+        if float(given["time"]) != int(given["time"]):
+            yaml.append(f"  time_resolution: {time_resolution(given['time'])}")
+        yaml += [f"  memory: {given['memory']}", f"  output: {given['output']}"]
+        statement_dir, validator_dir = "statement", "output_validator"
+    tree.add("problem.yaml", "\n".join(yaml) + "\n")
+    tex, page, pdf = statements(task, rows, info, given, args.source_dir)
+    tree.add(f"{statement_dir}/problem.en.tex", tex)
+    # What DOMjudge shows: problem.pdf, else problem.html, at the root.
+    tree.add("problem.pdf", pdf)
+    tree.add("problem.html", page)
+    for name, data, answer, line, is_sample in rows:
+        folder = "data/sample" if is_sample else "data/secret"
         tree.add(f"{folder}/{name}.in", data)
         tree.add(f"{folder}/{name}.ans", answer)
     tree.add("generators/README.txt",
-             "The tests, by the line of tools/testset that made each (generators\n"
-             "pyramid_gen and army_gen, seeded; files from tools/testset or examples/):\n\n"
-             + "".join(f"{'sample' if sample else 'secret'}/{name}: {line}\n"
-                       for name, _, _, line, sample in rows))
-    for name, data in INVALID_INPUTS[task]:
-        tree.add(f"data/invalid_input/{name}.in", data)
-    valid, invalid = validation_data(task, rows)
-    for folder, cases in (("valid_output", valid), ("invalid_output", invalid)):
-        for name, data, answer, out in cases:
-            tree.add(f"data/{folder}/{name}.in", data)
-            tree.add(f"data/{folder}/{name}.ans", answer)
-            tree.add(f"data/{folder}/{name}.out", out)
-    for name, path in included(ICPC_INPUT_VALIDATOR[task]).items():
-        tree.add(f"input_validators/{task}_input/{name}", read(path))
-    for name, path in included(ICPC_OUTPUT_VALIDATOR[task]).items():
-        tree.add(f"output_validator/{name}", read(path))
-    for solver, tag in tags.items():
-        folder = f"submissions/{ICPC_DIRECTORY[tag]}/{solver}"
-        for name, path in solver_files(solver, args.source_dir).items():
-            tree.add(f"{folder}/{name}", read(path))
-        tree.add(f"{folder}/{os.path.basename(ADAPTER)}", read(ADAPTER))
+             f"The tests, by the line of problems/{task}/tests.list that made each\n"
+             "(generators pyramid_gen and army_gen, seeded; files beside the list\n"
+             "or in examples/):\n\n"
+             + "".join(f"{'sample' if is_sample else 'secret'}/{name}: {line}\n"
+                       for name, _, _, line, is_sample in rows))
+    if not legacy:
+        for name, data in invalid_inputs(task, info):
+            tree.add(f"data/invalid_input/{name}.in", data)
+        valid, invalid = validation_data(task, rows)
+        for folder, cases in (("valid_output", valid), ("invalid_output", invalid)):
+            for name, data, answer, out in cases:
+                tree.add(f"data/{folder}/{name}.in", data)
+                tree.add(f"data/{folder}/{name}.ans", answer)
+                tree.add(f"data/{folder}/{name}.out", out)
+    validator = ICPC_INPUT_VALIDATOR.format(task=task)
+    tree.add(f"input_validators/{validator}/{validator}.cpp",
+             program(task, validator, args.source_dir, info))
+    checker = CHECKER.format(task=task)
+    tree.add(f"{validator_dir}/{checker}.cpp", program(task, checker, args.source_dir, info))
+    for name, tag in tags.items():
+        tree.add(f"submissions/{ICPC_DIRECTORY[tag]}/{name}.cpp",
+                 solver(name, args.source_dir, stdio=True))
     return tree
+
+
+def kattis(task, rows, tags, args):
+    return icpc(task, rows, tags, args, legacy=True)
 
 
 def time_resolution(seconds):
@@ -346,50 +447,59 @@ def time_resolution(seconds):
 def polygon(task, rows, tags, args):
     """Polygon's package of the tests in `rows`, as a Tree."""
     tree = Tree()
+    info = task_info(task, args.source_dir)
+    given = limits(info, args)
+    check_output_limit(rows, given["output"])
     width = len(rows[0][0])
-    files = {}
-    checker = os.path.basename(POLYGON_CHECKER[task])
-    validator = os.path.basename(POLYGON_VALIDATOR[task])
-    for source in (POLYGON_CHECKER[task], POLYGON_VALIDATOR[task]):
-        files.update(included(source))
-    for name, path in files.items():
-        tree.add(f"files/{name}", read(path))
+    checker = CHECKER.format(task=task) + ".cpp"
+    validator = POLYGON_VALIDATOR.format(task=task) + ".cpp"
+    for name in (checker, validator):
+        tree.add(f"files/{name}", program(task, name[:-4], args.source_dir, info))
     for name, data, answer, _, _ in rows:
         tree.add(f"{testset.TESTS}/{name}", data)
         tree.add(f"{testset.TESTS}/{name}.a", answer)
-    for solver in tags:
-        tree.add(f"solutions/{solver}.cpp", one_file_solver(solver, args.source_dir))
+    for name in tags:
+        tree.add(f"solutions/{name}.cpp", solver(name, args.source_dir, stdio=False))
+    tex, page, pdf = statements(task, rows, info, given, args.source_dir)
+    tree.add("statements/english/problem.tex", tex)
+    tree.add("statements/.html/english/problem.html", page)
+    tree.add("statements/.pdf/english/problem.pdf", pdf)
 
-    task_info = testset.TASKS[task]
+    task_files = testset.TASKS[task]
     source = lambda path: f'<source path="{path}" type="cpp.g++17"/>'  # noqa: E731
     xml = ['<?xml version="1.0" encoding="utf-8" standalone="no"?>',
            f'<problem revision="1" short-name="{task}">',
            "  <names>",
-           f'    <name language="english" value="{TITLES[task]}"/>',
+           f'    <name language="english" value="{info["name"]}"/>',
            "  </names>",
-           f'  <judging input-file="{task_info["input"]}" output-file="{task_info["output"]}">',
+           "  <statements>",
+           '    <statement charset="UTF-8" language="english" '
+           'path="statements/english/problem.tex" type="application/x-tex"/>',
+           '    <statement charset="UTF-8" language="english" '
+           'path="statements/.html/english/problem.html" type="text/html"/>',
+           '    <statement language="english" path="statements/.pdf/english/problem.pdf" '
+           'type="application/pdf"/>',
+           "  </statements>",
+           f'  <judging input-file="{task_files["input"]}" output-file="{task_files["output"]}">',
            '    <testset name="tests">',
-           f"      <time-limit>{round(float(args.time_limit) * 1000)}</time-limit>",
-           f"      <memory-limit>{args.memory_limit * 2 ** 20}</memory-limit>",
+           f"      <time-limit>{round(float(given['time']) * 1000)}</time-limit>",
+           f"      <memory-limit>{given['memory'] * 2 ** 20}</memory-limit>",
            f"      <test-count>{len(rows)}</test-count>",
            f"      <input-path-pattern>{testset.TESTS}/%0{width}d</input-path-pattern>",
            f"      <answer-path-pattern>{testset.TESTS}/%0{width}d.a</answer-path-pattern>",
            "      <tests>"]
-    for name, _, _, line, sample in rows:
-        mark = ' sample="true"' if sample else ""
+    for name, _, _, line, is_sample in rows:
+        mark = ' sample="true"' if is_sample else ""
         xml.append(f'        <test method="manual"{mark} description={quoteattr(line)}/>')
-    xml += ["      </tests>", "    </testset>", "  </judging>", "  <files>", "    <resources>"]
-    xml += [f'      <file path="files/{name}" type="h.g++"/>'
-            for name in sorted(files) if name.endswith(".h")]
-    xml += ["    </resources>", "    <executables>"]
+    xml += ["      </tests>", "    </testset>", "  </judging>", "  <files>", "    <executables>"]
     xml += [f"      <executable>{source('files/' + name)}</executable>"
             for name in (checker, validator)]
     xml += ["    </executables>", "  </files>", "  <assets>",
             f'    <checker type="testlib">{source("files/" + checker)}</checker>',
             f"    <validators><validator>{source('files/' + validator)}</validator></validators>",
             "    <solutions>"]
-    xml += [f'      <solution tag="{POLYGON_TAG[tag]}">{source("solutions/" + solver + ".cpp")}'
-            "</solution>" for solver, tag in tags.items()]
+    xml += [f'      <solution tag="{POLYGON_TAG[tag]}">{source("solutions/" + name + ".cpp")}'
+            "</solution>" for name, tag in tags.items()]
     xml += ["    </solutions>", "  </assets>", "</problem>", ""]
     tree.add("problem.xml", "\n".join(xml))
     return tree

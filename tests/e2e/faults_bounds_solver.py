@@ -24,11 +24,6 @@ CASES = [
     ok("largest count, no pairs", b"100004", b"0\n", timeout=10),
     refuse("count at the 32-bit minimum", b"-2147483648 1 2", "-2147483648, is negative"),
 
-    # Memory that runs out as the standard streams get their own buffers (the
-    # first allocation of the run): reported, not lost with the buffers.
-    refuse("memory runs out unsynchronising the streams", THREE,
-           "out of memory for the buffers of the standard streams", fail_allocation=1),
-
     # No large buffer on the stack.
     ok("64 KiB of stack", MANY, b"2999\n" + b"".join(b"%d " % i for i in range(1, 3000)),
        limits=SMALL_STACK),

@@ -2,7 +2,9 @@
 # the 32-bit limits, limits on the run, and the faults every program shares
 # (fault_rows.py).  The cases its own table (pairwise_solver.py) already
 # has are not repeated here.
-from e2e import DIRECTORY, FULL, Group, ok, pairs, refuse
+from resource import RLIMIT_AS
+
+from e2e import DIRECTORY, FULL, ok, pairs, refuse
 from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "pairwise_solver"
@@ -29,22 +31,15 @@ CASES = [
     ok("largest coordinates, then the file ends", b"3 4294967295 4294967295 0 0", b"1\n2 ",
        timeout=10),
 
-    # Memory that runs out for the input stream's buffer (the second
-    # allocation, after the C stream's): the stale output is still emptied.
-    refuse("memory runs out opening the input stream", THREE, "out of memory",
-           fail_allocation=2),
-
     # No large buffer on the stack.
     ok("64 KiB of stack", MANY,
        b"2999\n" + b"".join(b"%d " % i for i in range(2999, 0, -1)), limits=SMALL_STACK),
 
-    # Memory limits on the program's own control group or one above it; the
-    # smallest that applies decides.
-    *(refuse(f"count larger than a v{version} limit {where}", f"{HUGE_COUNT} 1 2 3 4".encode(),
-             f"needs {HUGE_NEED} bytes of memory, more than the {GIB} bytes available",
-             group=Group(GIB, version, level), timeout=10.0)
-      for version in (1, 2) for level, where in ((0, "on its group"), (1, "above its group"))),
-    ok("count within a limit", pairs(1, 3, 4, 7, 2, 5), b"2\n2 1 ", group=Group(GIB)),
+    # A count whose vectors do not fit an address-space limit is refused with
+    # what they need, before a value is read.
+    refuse("count larger than the address-space limit", f"{HUGE_COUNT} 1 2 3 4".encode(),
+           f"a count of {HUGE_COUNT} intervals needs {HUGE_NEED} bytes of memory, which cannot "
+           "be allocated", limits={RLIMIT_AS: GIB}, timeout=10.0),
 ]
 
 CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 ")

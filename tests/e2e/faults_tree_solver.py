@@ -4,7 +4,7 @@
 # table (tree_solver.py) already has are not repeated here.
 from resource import RLIMIT_AS
 
-from e2e import DIRECTORY, FULL, MISSING, Group, ok, pairs, refuse
+from e2e import DIRECTORY, FULL, MISSING, ok, pairs, refuse
 from fault_rows import SMALL_STACK, shared_rows
 
 PROGRAM = "tree_solver"
@@ -23,6 +23,7 @@ TREE_2_29 = 12 * (2**30 + 1)
 # 50000 copies of one interval over a tree of 2^30 coordinates: one visiting
 # set, however many copies, so the run writes under 1 MB.
 COPIES = pairs(*(5, 2**30 - 7) * 50000)
+# Trees of tens of gigabytes, of which a run writes a few pages.
 HUGE_TREE = ("a sanitizer build marks the shadow of a freed block: gigabytes of writes and "
              "most of a minute for a tree of tens of gigabytes")
 
@@ -51,11 +52,6 @@ CASES = [
     refuse("largest count, a thousand pairs", pairs(*(1, 2) * 1000, count=2**31 - 1),
            "interval 1001: the first value is missing", timeout=10),
 
-    # Memory that runs out for the input stream's buffer (the second
-    # allocation, after the C stream's): the stale output is still emptied.
-    refuse("memory runs out opening the input stream", THREE, "out of memory",
-           fail_allocation=2),
-
     # No large buffer on the stack.
     ok("64 KiB of stack", pairs(*LONG),
        b"4097\n" + " ".join(str(i) for i in range(4097, 0, -1)).encode() + b" \n",
@@ -68,19 +64,18 @@ CASES = [
            b"2147483647" + b" " * (40 * MIB), "interval 1: the first value is missing",
            limits={RLIMIT_AS: 64 * MIB}),
 
-    # A control-group limit counts written pages, and a run that writes only
-    # part of a larger tree is answered.
-    ok("tree larger than a limit, few pages written", SPARSE, b"0\n\n", group=Group(GIB),
-       unsanitized=HUGE_TREE),
-    ok("tree larger than a limit, many copies of one interval", COPIES,
+    # A large tree costs memory only for the pages a run writes: a few
+    # intervals far apart, or many copies of one, are answered however large
+    # their tree ...
+    ok("large tree, few pages written", SPARSE, b"0\n\n", unsanitized=HUGE_TREE),
+    ok("large tree, many copies of one interval", COPIES,
        b"49999\n" + " ".join(str(i) for i in range(49999, 0, -1)).encode() + b" \n",
-       group=Group(GIB), unsanitized=HUGE_TREE),
-    ok("tree within a limit", pairs(0, 5, 2**22 - 1, 2**22 - 1, 7, 2**22 - 1), b"1\n2 \n",
-       group=Group(GIB)),
-    # The address-space limit counts what is reserved: the whole tree.
+       unsanitized=HUGE_TREE),
+    # ... and a tree that cannot be allocated (an address-space limit counts
+    # what is reserved: the whole tree) is refused with what it needs.
     refuse("tree reserving more than the address-space limit", SPARSE,
-           f"needs {TREE_2_29} bytes of memory, more than the {GIB} bytes of address space",
-           limits={RLIMIT_AS: GIB}),
+           f"the coverage tree for coordinates 0 to 536870911 needs {TREE_2_29} bytes of "
+           "memory, which cannot be allocated", limits={RLIMIT_AS: GIB}),
 ]
 
 CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n")

@@ -1,8 +1,15 @@
-"""tools/package --format icpc and --format polygon, judged as the formats
-say: every submission directory compiled alone with plain g++ and run on
-every test with the test on standard input, the output validator deciding;
-the validators on the validation data; Polygon's problem.xml against its
-files.  One build and one compilation of each program per run."""
+"""tools/package --format icpc, kattis and polygon, judged as the judges
+judge them.  DOMjudge is replayed on both ICPC zips, from its own code
+(webapp/src/Service/ImportProblemService.php, judge/judgedaemon.main.php,
+judge/runguard.cc): the importer's scan of the zip's entries, every
+submission compiled alone with DOMjudge's C++ command, run on every test
+where nothing is writable (a read-only view of the system, an unprivileged
+uid, a working directory it does not own; the test on stdin, the answer on
+stdout), and the output validator built as DOMjudge builds one without a
+build script and called the ICPC way.  Beside that: the expanded files
+answer as the named-file programs do, the validation data, the legacy
+layout, and Polygon's problem.xml against its files.  One export of each
+format and one compilation of each program per run."""
 
 import os
 import re
@@ -21,12 +28,22 @@ from tooltest import main
 
 sys.path.insert(0, judgetest.TOOLS)
 import judge_export  # noqa: E402
+import statement  # noqa: E402
+import testset  # noqa: E402
 
-GXX = ["g++", "-O2", "-std=c++17"]
+# DOMjudge's C++ language (sql/files/defaultdata/cpp/build), and how its
+# judgehost builds an output validator that has no build script: the first
+# C++ file of its folder (judge/judgedaemon.main.php).
+DOMJUDGE_CPP = ["g++", "-x", "c++", "-Wall", "-O2", "-static", "-pipe", "-o"]
+DOMJUDGE_VALIDATOR = ["g++", "-Wall", "-O2", "-std=gnu++20"]
+# The extensions of DOMjudge's default C++ language.
+CPP_EXTENSIONS = ("cpp", "cc", "cxx", "c++")
 
-# The solvers' CPU-time limit in these runs, set on each child: far above
-# what tree_solver needs on the largest test here, far below pairwise_solver.
+# The solvers' CPU-time limit in these runs: far above what tree_solver
+# needs on the largest test here, far below pairwise_solver.
 CPU_SECONDS = 1
+# An unprivileged uid and gid for the runs, as DOMjudge's runuser.
+RUN_UID = 65534
 
 LISTS = {
     "pyramid": (["examples/pyramid.in",
@@ -47,9 +64,10 @@ LISTS = {
              {"prefix_solver": "main"}),
 }
 
-# What each ICPC submission directory must get (the format's defaults).
-RULES = {"accepted": ({"AC"}, {"AC"}), "wrong_answer": ({"AC", "WA"}, {"WA"}),
-         "time_limit_exceeded": ({"AC", "TLE"}, {"TLE"})}
+# DOMjudge's verdict for each submission folder (the first test that is not
+# correct decides; SubmissionService::normalizeExpectedResult).
+EXPECTED = {"accepted": "CORRECT", "wrong_answer": "WRONG-ANSWER",
+            "time_limit_exceeded": "TIMELIMIT"}
 
 NAME = re.compile(r"^[a-zA-Z0-9_][a-zA-Z0-9_.-]{0,254}$")
 
@@ -66,26 +84,105 @@ def files_under(folder):
     return sorted(found)
 
 
-def compile_dir(folder, out):
-    sources = sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".cpp"))
-    p = subprocess.run(GXX + ["-o", out] + sources, capture_output=True, text=True)
-    if p.returncode != 0:
-        raise AssertionError(f"g++ of {folder}: {p.stderr}")
-    return out
+def renderers_missing():
+    """Why the exports cannot be made here, or None: they refuse to ship
+    without a statement, which pandoc and chromium render."""
+    missing = [name for name, found in (("pandoc", shutil.which("pandoc")),
+                                        ("chromium", statement.chromium())) if not found]
+    return f"{' and '.join(missing)} not installed" if missing else None
 
 
-def limit_cpu():
-    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 1))
+def domjudge_scan(zip_path):
+    """What DOMjudge's importer takes from the zip, by its entry names alone:
+    {"yaml", "statement", "tests": {kind: [base]}, "validator": [names],
+    "submissions": {path: (expected folder, [files])}}."""
+    with zipfile.ZipFile(zip_path) as z:
+        entries = z.namelist()
+    found = {"yaml": "problem.yaml" in entries, "statement": None, "tests": {},
+             "validator": [], "submissions": {}}
+    for folder in ("problem_statement/", ""):
+        for kind in ("pdf", "html", "txt"):
+            if found["statement"] is None and f"{folder}problem.{kind}" in entries:
+                found["statement"] = f"{folder}problem.{kind}"
+    for kind in ("sample", "secret"):
+        found["tests"][kind] = sorted(
+            e[len(f"data/{kind}/"):-3] for e in entries
+            if e.startswith(f"data/{kind}/") and e.endswith(".in") and e[:-3] + ".ans" in entries)
+    found["validator"] = [e for e in entries
+                          if e.startswith(("output_validators/", "output_validator"))
+                          and not e.endswith("/")]
+    for path in entries:
+        if not path.startswith("submissions/"):
+            continue
+        parts = path.split("/")
+        if len(parts) == 3 and parts[2]:
+            files = [parts[2]]
+        elif len(parts) == 4 and not parts[3]:
+            files = [e[len(path):] for e in entries
+                     if e.startswith(path) and len(e) > len(path) and "/" not in e[len(path):]]
+        else:
+            continue
+        if any(f.rsplit(".", 1)[-1] in CPP_EXTENSIONS for f in files if "." in f):
+            found["submissions"][path] = (parts[1], files)
+    return found
+
+
+def sandboxed(argv, workdir):
+    """`argv` as DOMjudge runs a submission, here in bubblewrap: the whole
+    system read-only, no network, a PID namespace of its own, `workdir` (not
+    the run's to own) as the working directory, as an unprivileged uid.  As
+    root the uid is a real one (setpriv inside the sandbox); otherwise a user
+    namespace maps one, and the working directory is /, which the mapped uid
+    does not own either."""
+    common = ["bwrap", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
+              "--unshare-pid", "--unshare-net", "--unshare-ipc", "--die-with-parent"]
+    if os.geteuid() == 0:
+        return common + ["--chdir", workdir, "--", "setpriv", f"--reuid={RUN_UID}",
+                         f"--regid={RUN_UID}", "--clear-groups", "--"] + argv
+    return common + ["--unshare-user", "--uid", "12345", "--gid", "12345", "--chdir", "/",
+                     "--"] + argv
+
+
+# Tries to create a file at each path given and in ".", "/tmp"; then says
+# whether it runs as root and owns its working directory.
+WRITER = r"""
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+    const char* places[] = {argc > 1 ? argv[1] : "x", "./written", "/tmp/written"};
+    for (const char* place : places) {
+        std::FILE* f = std::fopen(place, "w");
+        std::puts(f == nullptr ? "denied" : "written");
+    }
+    struct stat s {};
+    stat(".", &s);
+    std::puts(getuid() == 0 ? "root" : "not-root");
+    std::puts(s.st_uid == getuid() ? "owner" : "not-owner");
+}
+"""
+
+
+def limits(output_mib):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 1))
+        size = output_mib * 2 ** 20
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return apply
 
 
 class Exports(unittest.TestCase):
-    """Both tasks exported once in both formats, shared by the cases."""
+    """Both tasks exported once in every judge format, shared by the cases."""
 
     @classmethod
     def setUpClass(cls):
+        why = renderers_missing()
+        if why:
+            print(f"SKIPPED: judge exports: {why} (install the Debian packages pandoc and "
+                  "chromium)", file=sys.stderr)
+            raise unittest.SkipTest(why)
         cls.root = tempfile.mkdtemp(prefix="judge-export-")
         cls.s = {}
-        cls.out = {}
         for task, (lines, files, tags) in LISTS.items():
             s = judgetest.Scratch(task)
             cls.s[task] = s
@@ -95,10 +192,9 @@ class Exports(unittest.TestCase):
             for name, data in files.items():
                 s.write(name, data)
             list_path = s.test_list(lines, tags)
-            for fmt in ("icpc", "polygon"):
+            for fmt in judge_export.FORMATS:
                 status, _, stderr = s.package(fmt, list_path, "--format", fmt)
                 assert status == 0, stderr
-            cls.out[task] = s
         cls.built = {}
 
     @classmethod
@@ -108,111 +204,243 @@ class Exports(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     @classmethod
-    def program(cls, key, folder):
-        """One compilation per program and run."""
+    def compiled(cls, key, command):
+        """One compilation per program and run: `command` ends with the
+        output path's place, then the source."""
         if key not in cls.built:
-            cls.built[key] = compile_dir(folder, os.path.join(cls.root, key.replace("/", "_")))
+            out = os.path.join(cls.root, key.replace("/", "_"))
+            p = subprocess.run(command(out), capture_output=True, text=True)
+            if p.returncode != 0:
+                raise AssertionError(f"{key}: {' '.join(command(out))}: {p.stderr}")
+            cls.built[key] = out
         return cls.built[key]
 
-    def icpc(self, task):
-        return self.s[task].path("icpc", task)
+    def folder(self, fmt, task):
+        return self.s[task].path(fmt, task)
 
-    def test_icpc_layout_and_reproducible_zip(self):
-        for task in LISTS:
-            with self.subTest(task=task):
-                folder = self.icpc(task)
-                self.assertRegex(os.path.basename(folder), r"^[a-z0-9]+$")
-                names = files_under(folder)
-                for rel in names:
-                    for part in rel.split(os.sep):
-                        self.assertRegex(part, NAME, rel)
-                yaml = read(os.path.join(folder, "problem.yaml")).decode()
-                for line in ["problem_format_version: 2025-09", "type: pass-fail",
-                             f"uuid: {judge_export.task_uuid(task)}", "allow_file_writing: true",
-                             "  time_limit: 2.0", "  memory: 256"]:
-                    self.assertIn(line + "\n", yaml)
-                # The output limit holds the largest answer twice and its input.
-                output = int(re.search(r"^  output: (\d+)$", yaml, re.M).group(1))
-                data = os.path.join(folder, "data")
-                largest = max(2 * os.path.getsize(os.path.join(data, rel[:-3] + ".ans")) +
-                              os.path.getsize(os.path.join(data, rel))
-                              for rel in files_under(data)
-                              if rel.endswith(".in") and rel.split(os.sep)[0] in ("sample", "secret"))
-                self.assertGreaterEqual(output * 2 ** 20, largest)
-                self.assertEqual([n for n in names if n.startswith("data/sample/")],
-                                 ["data/sample/01.ans", "data/sample/01.in"])
-                self.assertIn("statement/problem.en.tex", names)
-                # The zip holds the tree's files at its root, byte for byte.
-                with zipfile.ZipFile(folder + ".zip") as z:
-                    self.assertEqual(sorted(z.namelist()), names)
-                    for rel in names:
-                        self.assertEqual(z.read(rel), read(os.path.join(folder, rel)), rel)
-                # A second build gives the same tree and zip.
-                s = self.s[task]
-                status, _, stderr = s.package("again", s.path("tests.list"), "--format", "icpc")
-                self.assertEqual(status, 0, stderr)
-                again = s.path("again", task)
-                self.assertEqual(files_under(again), names)
-                for rel in names:
-                    self.assertEqual(read(os.path.join(again, rel)),
-                                     read(os.path.join(folder, rel)), rel)
-                self.assertEqual(read(again + ".zip"), read(folder + ".zip"))
+    def domjudge_validator(self, task, fmt="icpc"):
+        """The output validator as DOMjudge builds it: the first C++ file of
+        its folder, alone."""
+        (rel,) = {os.path.dirname(e) for e in
+                  domjudge_scan(self.folder(fmt, task) + ".zip")["validator"]}
+        folder = os.path.join(self.folder(fmt, task), rel)
+        source = sorted(n for n in os.listdir(folder) if n.endswith(".cpp"))[0]
+        return self.compiled(f"{fmt}/{task}/validator", lambda out: DOMJUDGE_VALIDATOR + [
+            os.path.join(folder, source), "-o", out])
 
-    def test_submissions_carry_the_current_sources(self):
-        folder = self.icpc("pyramid")
-        tree = os.path.join(folder, "submissions", "accepted", "tree_solver")
-        self.assertEqual(sorted(os.listdir(tree)), ["segment_tree.cpp", "segment_tree.h",
-                                                     "stdio_adapter.cpp", "tree_solver.cpp"])
-        for name in ("segment_tree.cpp", "segment_tree.h", "tree_solver.cpp"):
-            self.assertEqual(read(os.path.join(tree, name)),
-                             read(os.path.join(judgetest.REPO, "pyramid", name)))
-        self.assertEqual(read(os.path.join(tree, "stdio_adapter.cpp")),
-                         read(judge_export.ADAPTER))
+    def domjudge_submission(self, task, path):
+        source = os.path.join(self.folder("icpc", task), path)
+        return self.compiled(f"icpc/{task}/{path}", lambda out: DOMJUDGE_CPP + [out, source])
 
-    def verdict(self, task, program, test_in, answer):
+    def data_of(self, task):
+        data = os.path.join(self.folder("icpc", task), "data")
+        return [os.path.join(data, rel[:-3]) for rel in files_under(data)
+                if rel.endswith(".in") and rel.split(os.sep)[0] in ("sample", "secret")]
+
+    def judge(self, task, program, base, output_mib):
+        """DOMjudge's verdict on one run: the program in the sandbox, the
+        test on stdin and stdout into program.out, then the validator's
+        `run testdata.in testdata.out feedback/ < program.out`."""
         work = tempfile.mkdtemp(dir=self.root)
         try:
-            with open(test_in, "rb") as stdin:
-                p = subprocess.run([program], cwd=work, stdin=stdin, capture_output=True,
-                                   preexec_fn=limit_cpu, timeout=120)
+            os.chmod(work, 0o755)
+            out_path = os.path.join(work, "program.out")
+            with open(base + ".in", "rb") as stdin, open(out_path, "wb") as stdout:
+                p = subprocess.run(sandboxed([program], work), stdin=stdin, stdout=stdout,
+                                   stderr=subprocess.PIPE, preexec_fn=limits(output_mib),
+                                   timeout=120)
+            if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL, 128 + signal.SIGXCPU,
+                                128 + signal.SIGKILL):
+                return "TIMELIMIT", p.stderr
+            if p.returncode != 0:
+                return "RUN-ERROR", p.stderr
+            feedback = os.path.join(work, "feedback") + os.sep
+            os.makedirs(feedback)
+            with open(out_path, "rb") as stdin:
+                v = subprocess.run([self.domjudge_validator(task), base + ".in", base + ".ans",
+                                    feedback], stdin=stdin, capture_output=True)
+            message = read(feedback + "judgemessage.txt")
+            return {42: "CORRECT", 43: "WRONG-ANSWER"}.get(
+                v.returncode, f"JUDGE-ERROR {v.returncode}"), message
         finally:
             shutil.rmtree(work)
-        if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
-            return "TLE"
-        if p.returncode != 0:
-            return "RTE"
-        validator = self.program(f"{task}/output", os.path.join(self.icpc(task), "output_validator"))
-        feedback = tempfile.mkdtemp(dir=self.root) + os.sep
-        v = subprocess.run([validator, test_in, answer, feedback], input=p.stdout,
-                           capture_output=True)
-        shutil.rmtree(feedback)
-        return {42: "AC", 43: "WA"}.get(v.returncode, f"judge error {v.returncode}")
 
-    def test_submissions_by_the_format_rules(self):
+    def test_the_runs_can_write_nothing(self):
+        """The sandbox of the runs above: a program that tries to write
+        beside itself, in its working directory and in /tmp, and reports its
+        uid and whether it owns its working directory."""
+        source = os.path.join(self.root, "writer.cpp")
+        with open(source, "w") as f:
+            f.write(WRITER)
+        program = self.compiled("writer", lambda out: DOMJUDGE_CPP + [out, source])
+        work = tempfile.mkdtemp(dir=self.root)
+        os.chmod(work, 0o755)
+        p = subprocess.run(sandboxed([program, program + ".new"], work), capture_output=True,
+                           timeout=60)
+        shutil.rmtree(work)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout.decode().split(),
+                         ["denied", "denied", "denied", "not-root", "not-owner"])
+
+    def test_domjudge_import_scan(self):
+        for task, (lines, _, tags) in LISTS.items():
+            with self.subTest(task=task):
+                scan = domjudge_scan(self.folder("icpc", task) + ".zip")
+                self.assertTrue(scan["yaml"])
+                self.assertEqual(scan["statement"], "problem.pdf")
+                self.assertEqual(len(scan["tests"]["sample"]) + len(scan["tests"]["secret"]),
+                                 len(lines))
+                self.assertEqual(len({os.path.dirname(e) for e in scan["validator"]}), 1)
+                taken = {os.path.basename(p).rsplit(".", 1)[0]: folder
+                         for p, (folder, _) in scan["submissions"].items()}
+                self.assertEqual(taken, {solver: judge_export.ICPC_DIRECTORY[tag]
+                                         for solver, tag in tags.items()})
+                # Every folder has its entry, as DOMjudge's multi-file
+                # submissions and some unzip tools need.
+                with zipfile.ZipFile(self.folder("icpc", task) + ".zip") as z:
+                    names = set(z.namelist())
+                for name in names:
+                    parts = name.rstrip("/").split("/")
+                    for i in range(1, len(parts)):
+                        self.assertIn("/".join(parts[:i]) + "/", names, name)
+
+    def test_domjudge_judges_every_submission_as_its_folder_says(self):
         for task in LISTS:
-            folder = self.icpc(task)
-            data = os.path.join(folder, "data")
-            tests = [os.path.join(data, rel) for rel in files_under(data)
-                     if rel.endswith(".in") and rel.split(os.sep)[0] in ("sample", "secret")]
-            submissions = os.path.join(folder, "submissions")
-            for directory in sorted(os.listdir(submissions)):
-                for solver in sorted(os.listdir(os.path.join(submissions, directory))):
-                    with self.subTest(task=task, submission=f"{directory}/{solver}"):
-                        program = self.program(f"{task}/{solver}",
-                                               os.path.join(submissions, directory, solver))
-                        got = {t: self.verdict(task, program, t, t[:-3] + ".ans") for t in tests}
-                        permitted, required = RULES[directory]
-                        self.assertLessEqual(set(got.values()), permitted, got)
-                        self.assertTrue(set(got.values()) & required, got)
+            folder = self.folder("icpc", task)
+            output_mib = int(re.search(r"^  output: (\d+)$", read(os.path.join(
+                folder, "problem.yaml")).decode(), re.M).group(1))
+            for path, (kind, _) in sorted(domjudge_scan(folder + ".zip")["submissions"].items()):
+                with self.subTest(task=task, submission=path):
+                    program = self.domjudge_submission(task, path)
+                    got = [(os.path.relpath(base, folder), *self.judge(task, program, base,
+                                                                       output_mib))
+                           for base in self.data_of(task)]
+                    verdicts = [v for _, v, _ in got]
+                    first_wrong = next((v for v in verdicts if v != "CORRECT"), "CORRECT")
+                    self.assertEqual(first_wrong, EXPECTED[kind], got)
+                    self.assertNotIn("RUN-ERROR", verdicts, got)
+                    self.assertFalse([v for v in verdicts if v.startswith("JUDGE-ERROR")], got)
+
+    def test_expanded_files_answer_as_the_programs(self):
+        """Each ICPC submission (standard input and output) and each Polygon
+        solution (the named files), built alone, gives the bytes the
+        named-file program gives on every test of both packages."""
+        for task, (_, _, tags) in LISTS.items():
+            files = testset.TASKS[task]
+            for solver, tag in tags.items():
+                icpc_path = f"submissions/{judge_export.ICPC_DIRECTORY[tag]}/{solver}.cpp"
+                stdio = self.domjudge_submission(task, icpc_path)
+                source = os.path.join(self.folder("polygon", task), "solutions", solver + ".cpp")
+                named = self.compiled(f"polygon/{task}/{solver}",
+                                      lambda out: DOMJUDGE_CPP + [out, source])
+                for base in self.data_of(task):
+                    with self.subTest(task=task, solver=solver, test=os.path.basename(base)):
+                        data = read(base + ".in")
+                        want = self.named_run(os.path.join(judgetest.tooltest.BIN_DIR, solver),
+                                              files, data)
+                        if want is None:
+                            continue  # over the CPU limit here: pairwise_solver on the chain
+                        self.assertEqual(self.named_run(named, files, data), want)
+                        p = subprocess.run([stdio], input=data, capture_output=True,
+                                           preexec_fn=limits(256), timeout=120)
+                        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, want, b""))
+
+    def named_run(self, program, files, data):
+        """The output file of `program` run on `data` in a fresh folder, or
+        None past the CPU limit."""
+        work = tempfile.mkdtemp(dir=self.root)
+        try:
+            with open(os.path.join(work, files["input"]), "wb") as f:
+                f.write(data)
+            p = subprocess.run([program], cwd=work, capture_output=True,
+                               preexec_fn=limits(256), timeout=120)
+            if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+                return None
+            self.assertEqual((p.returncode, p.stderr), (0, b""), program)
+            return read(os.path.join(work, files["output"]))
+        finally:
+            shutil.rmtree(work)
+
+    def test_icpc_layout_and_reproducible_zip(self):
+        for fmt in ("icpc", "kattis"):
+            for task in LISTS:
+                with self.subTest(fmt=fmt, task=task):
+                    self.layout_and_reproducible(fmt, task)
+
+    def layout_and_reproducible(self, fmt, task):
+        folder = self.folder(fmt, task)
+        self.assertRegex(os.path.basename(folder), r"^[a-z0-9]+$")
+        names = files_under(folder)
+        for rel in names:
+            for part in rel.split(os.sep):
+                if rel != ".timelimit":  # DOMjudge's time limit in the legacy layout
+                    self.assertRegex(part, NAME, rel)
+        yaml = read(os.path.join(folder, "problem.yaml")).decode()
+        info = judge_export.task_info(task)
+        wanted = [f"name: {info['name']}", f"uuid: {judge_export.task_uuid(task)}",
+                  f"license: {judge_export.LICENSE}",
+                  f'rights_owner: "{judge_export.RIGHTS_OWNER}"',
+                  f"  memory: {info['limits']['memory']}",
+                  f"  output: {info['limits']['output']}"]
+        if fmt == "icpc":
+            wanted += ["problem_format_version: 2025-09", "type: pass-fail", "  time_limit: 2.0"]
+            statement_dir, validator_dir = "statement", "output_validator"
+        else:
+            wanted += ["validation: custom"]
+            self.assertNotIn("problem_format_version", yaml)
+            self.assertEqual(read(os.path.join(folder, ".timelimit")), b"2\n")
+            statement_dir, validator_dir = "problem_statement", f"output_validators/{task}_check"
+        for line in wanted:
+            self.assertIn(line + "\n", yaml)
+        self.assertNotIn("allow_file_writing", yaml)
+        self.assertEqual([n for n in names if n.startswith("data/sample/")],
+                         ["data/sample/01.ans", "data/sample/01.in"])
+        for rel in (f"{statement_dir}/problem.en.tex", "problem.pdf", "problem.html",
+                    f"{validator_dir}/{task}_check.cpp"):
+            self.assertIn(rel, names)
+        tex = read(os.path.join(folder, statement_dir, "problem.en.tex")).decode()
+        self.assertIn(f"\\problemname{{{info['name']}}}", tex)
+        self.assertNotIn("@", tex)
+        for value in info["bounds"].values():
+            self.assertIn(str(value), tex)
+        self.assertTrue(read(os.path.join(folder, "problem.pdf")).startswith(b"%PDF-"))
+        # The zip holds the tree's files at its root, byte for byte, and an
+        # entry for every folder.
+        with zipfile.ZipFile(folder + ".zip") as z:
+            self.assertEqual(sorted(n for n in z.namelist() if not n.endswith("/")), names)
+            for rel in names:
+                self.assertEqual(z.read(rel), read(os.path.join(folder, rel)), rel)
+        # A second build gives the same tree and zip.
+        s = self.s[task]
+        again = s.path(f"again-{fmt}", task)
+        status, _, stderr = s.package(f"again-{fmt}", s.path("tests.list"), "--format", fmt)
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(files_under(again), names)
+        for rel in names:
+            self.assertEqual(read(os.path.join(again, rel)), read(os.path.join(folder, rel)), rel)
+        self.assertEqual(read(again + ".zip"), read(folder + ".zip"))
+
+    def test_every_program_is_one_file(self):
+        for fmt in judge_export.FORMATS:
+            for task in LISTS:
+                folder = self.folder(fmt, task)
+                for rel in files_under(folder):
+                    if rel.endswith((".cpp", ".h")):
+                        with self.subTest(fmt=fmt, file=rel):
+                            self.assertFalse(rel.endswith(".h"))
+                            self.assertNotRegex(read(os.path.join(folder, rel)).decode(),
+                                                r'(?m)^\s*#\s*include\s*"')
 
     def test_validators_on_the_validation_data(self):
         for task in LISTS:
-            folder = self.icpc(task)
+            folder = self.folder("icpc", task)
             data = os.path.join(folder, "data")
             validators = os.path.join(folder, "input_validators")
             (name,) = os.listdir(validators)
-            in_validator = self.program(f"{task}/input", os.path.join(validators, name))
-            out_validator = self.program(f"{task}/output", os.path.join(folder, "output_validator"))
+            (source,) = os.listdir(os.path.join(validators, name))
+            in_validator = self.compiled(f"{task}/input", lambda out: DOMJUDGE_VALIDATOR + [
+                os.path.join(validators, name, source), "-o", out])
+            out_validator = self.domjudge_validator(task)
             kinds = {}
             for rel in files_under(data):
                 if not rel.endswith(".in"):
@@ -236,96 +464,81 @@ class Exports(unittest.TestCase):
                     shutil.rmtree(feedback)
                     self.assertEqual(v.returncode, 43 if kind == "invalid_output" else 42,
                                      message)
-            expected = {"sample", "secret", "invalid_input", "invalid_output"}
-            if task == "pyramid":
-                expected.add("valid_output")
-            self.assertEqual(set(kinds), expected)
+            self.assertEqual(set(kinds), {"sample", "secret", "invalid_input", "valid_output",
+                                          "invalid_output"})
+            self.assertGreaterEqual(kinds["valid_output"], 4)
 
     def test_polygon_problem_xml_matches_its_files(self):
         for task, (lines, _, tags) in LISTS.items():
             with self.subTest(task=task):
-                folder = self.s[task].path("polygon", task)
+                folder = self.folder("polygon", task)
                 root = ET.parse(os.path.join(folder, "problem.xml")).getroot()
                 judging = root.find("judging")
                 self.assertEqual((judging.get("input-file"), judging.get("output-file")),
                                  (f"{task}.in", f"{task}.out"))
-                testset = judging.find("testset")
-                self.assertEqual(testset.findtext("time-limit"), "2000")
-                self.assertEqual(testset.findtext("memory-limit"), str(256 * 2 ** 20))
-                count = int(testset.findtext("test-count"))
+                tests = judging.find("testset")
+                self.assertEqual(tests.findtext("time-limit"), "2000")
+                self.assertEqual(tests.findtext("memory-limit"), str(256 * 2 ** 20))
+                count = int(tests.findtext("test-count"))
                 self.assertEqual(count, len(lines))
-                self.assertEqual(len(testset.find("tests")), count)
+                self.assertEqual(len(tests.find("tests")), count)
                 named = {"problem.xml"}
                 for i in range(1, count + 1):
-                    named.add(testset.findtext("input-path-pattern") % i)
-                    named.add(testset.findtext("answer-path-pattern") % i)
-                samples = [t.get("sample") for t in testset.find("tests")]
+                    named.add(tests.findtext("input-path-pattern") % i)
+                    named.add(tests.findtext("answer-path-pattern") % i)
+                samples = [t.get("sample") for t in tests.find("tests")]
                 self.assertEqual(samples, ["true"] + [None] * (count - 1))
                 for source in root.iter("source"):
                     named.add(source.get("path"))
-                for f in root.find("files").find("resources"):
-                    named.add(f.get("path"))
+                kinds = {}
+                for s in root.find("statements"):
+                    named.add(s.get("path"))
+                    kinds[s.get("type")] = s.get("path")
+                self.assertEqual(set(kinds), {"application/pdf", "text/html",
+                                              "application/x-tex"})
+                self.assertTrue(read(os.path.join(folder, kinds["application/pdf"])).startswith(
+                    b"%PDF-"))
                 self.assertEqual(named, set(files_under(folder)))
                 solutions = {s.find("source").get("path"): s.get("tag")
                              for s in root.find("assets").find("solutions")}
-                self.assertEqual(solutions, {f"solutions/{solver}.cpp": judge_export.POLYGON_TAG[tag]
+                self.assertEqual(solutions, {f"solutions/{solver}.cpp":
+                                             judge_export.POLYGON_TAG[tag]
                                              for solver, tag in tags.items()})
                 for i in range(1, count + 1):
-                    test = os.path.join(folder, testset.findtext("input-path-pattern") % i)
-                    answer = os.path.join(folder, testset.findtext("answer-path-pattern") % i)
-                    self.assertEqual(read(answer),
-                                     read(self.s[task].path("icpc", task, "data",
-                                                            "sample" if i == 1 else "secret",
-                                                            f"{i:02d}.ans")))
-                    self.assertTrue(os.path.isfile(test))
+                    answer = os.path.join(folder, tests.findtext("answer-path-pattern") % i)
+                    self.assertEqual(read(answer), read(os.path.join(
+                        self.folder("icpc", task), "data", "sample" if i == 1 else "secret",
+                        f"{i:02d}.ans")))
 
-    def test_polygon_programs_compile_alone_and_judge_alike(self):
-        folder = self.s["pyramid"].path("polygon", "pyramid")
-        root = ET.parse(os.path.join(folder, "problem.xml")).getroot()
-        assets = root.find("assets")
-        one = tempfile.mkdtemp(dir=self.root)
-        # Each program is one source with the resources (headers) beside it.
-        for rel in [assets.find("checker").find("source").get("path"),
-                    assets.find("validators").find("validator").find("source").get("path"),
-                    "solutions/tree_solver.cpp"]:
-            shutil.copytree(os.path.join(folder, "files"), one, dirs_exist_ok=True)
-            shutil.copy(os.path.join(folder, rel), one)
-        checker = os.path.join(self.root, "polygon_check")
-        validator = os.path.join(self.root, "polygon_validate")
-        solver = os.path.join(self.root, "polygon_tree_solver")
-        for source, out in (("pyramid_check.cpp", checker),
-                            ("polygon_pyramid_validator.cpp", validator),
-                            ("tree_solver.cpp", solver)):
-            p = subprocess.run(GXX + ["-o", out, os.path.join(one, source)], capture_output=True,
-                               text=True)
-            self.assertEqual(p.returncode, 0, p.stderr)
-        tests = os.path.join(folder, "tests")
-        for name in sorted(n for n in os.listdir(tests) if not n.endswith(".a")):
-            with self.subTest(test=name):
-                test = os.path.join(tests, name)
-                with open(test, "rb") as f:
-                    self.assertEqual(subprocess.run([validator], stdin=f).returncode, 0)
-                work = tempfile.mkdtemp(dir=self.root)
-                shutil.copy(test, os.path.join(work, "pyramid.in"))
-                subprocess.run([solver], cwd=work, check=True)
-                out = os.path.join(work, "pyramid.out")
-                self.assertEqual(read(out), read(test + ".a"))
-                # Polygon's order gives today's verdict, on the answer and on
-                # an answer that lists nothing.
-                nothing = os.path.join(work, "nothing.out")
-                with open(nothing, "wb") as f:
-                    f.write(b"0\n")
-                verdicts = set()
-                for given in (out, nothing):
-                    three = subprocess.run([checker, test, given, test + ".a"],
-                                           capture_output=True)
-                    two = subprocess.run([os.path.join(judgetest.tooltest.BIN_DIR,
-                                                       "pyramid_check"), test, given],
-                                         capture_output=True)
-                    self.assertEqual((three.returncode, three.stdout), (two.returncode, two.stdout))
-                    verdicts.add(three.returncode)
-                shutil.rmtree(work)
-                self.assertIn(0, verdicts)
+    def test_polygon_checker_and_validator_alone(self):
+        """Polygon's checker and validator, each built from its one file,
+        judge Polygon's way: the checker as the project's checker on the
+        answer and on an answer that lists nothing."""
+        for task in LISTS:
+            folder = self.folder("polygon", task)
+            assets = ET.parse(os.path.join(folder, "problem.xml")).getroot().find("assets")
+            paths = {kind: os.path.join(folder, next(assets.find(kind).iter("source")).get("path"))
+                     for kind in ("checker", "validators")}
+            checker = self.compiled(f"polygon/{task}/checker", lambda out: [
+                "g++", "-O2", "-std=c++17", "-o", out, paths["checker"]])
+            validator = self.compiled(f"polygon/{task}/validator", lambda out: [
+                "g++", "-O2", "-std=c++17", "-o", out, paths["validators"]])
+            tests = os.path.join(folder, "tests")
+            for name in sorted(n for n in os.listdir(tests) if not n.endswith(".a")):
+                with self.subTest(task=task, test=name):
+                    test = os.path.join(tests, name)
+                    with open(test, "rb") as f:
+                        self.assertEqual(subprocess.run([validator], stdin=f).returncode, 0)
+                    answer = test + ".a"
+                    self.assertEqual(subprocess.run([checker, test, answer, answer],
+                                                    capture_output=True).returncode, 0)
+                    work = tempfile.mkdtemp(dir=self.root)
+                    nothing = os.path.join(work, "nothing.out")
+                    with open(nothing, "wb") as f:
+                        f.write(b"0\n")
+                    p = subprocess.run([checker, test, nothing, answer], capture_output=True)
+                    shutil.rmtree(work)
+                    self.assertEqual(p.returncode == 0, read(answer).split() == [b"0"], p.stderr)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ TOOLS = os.path.join(REPO, "tools")
 RUN_USER = 60000 + os.getpid() % 5000
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
-        "icpc_pyramid_input", "icpc_army_input", "icpc_pyramid_output", "icpc_army_output"]
+        "icpc_pyramid_input", "icpc_army_input", "army_check"]
 # The stand-ins' interpreter: the system's, which every sandboxed run sees,
 # when there is one.
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable

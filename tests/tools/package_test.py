@@ -12,6 +12,7 @@ import judgetest
 from tooltest import main
 
 sys.path.insert(0, judgetest.TOOLS)
+import judge_export  # noqa: E402
 import testset  # noqa: E402
 
 PYRAMID_TAGS = {"tree_solver": "main", "pairwise_solver": "time-limit-exceeded",
@@ -286,39 +287,42 @@ class SanitizerBuild(Case):
 
 
 class ShippedLists(unittest.TestCase):
-    """The lists kept in tools/testset parse, name tests that separate the
+    """The lists kept in problems/TASK parse, name tests that separate the
     solvers, and every hand-written test in them keeps its task's contract."""
 
     def entries(self, task):
-        return testset.read_list(os.path.join(judgetest.TOOLS, "testset", task + ".list"), task)
+        return testset.read_list(os.path.join(judgetest.REPO, "problems", task, "tests.list"), task)
 
     def test_tags(self):
         for task, main_solver in (("pyramid", "tree_solver"), ("army", "prefix_solver")):
-            tags = testset.read_tags(os.path.join(judgetest.TOOLS, "testset", task + ".tags"))
+            tags = testset.read_tags(os.path.join(judgetest.REPO, "problems", task, "tests.tags"))
             self.assertEqual(testset.main_solver(tags), main_solver)
-        self.assertEqual(testset.read_tags(os.path.join(judgetest.TOOLS, "testset", "pyramid.tags")),
+        self.assertEqual(testset.read_tags(os.path.join(judgetest.REPO, "problems", "pyramid",
+                                                           "tests.tags")),
                          PYRAMID_TAGS)
 
     def test_pyramid_list_separates_the_solvers(self):
         lines = [e.line for e in self.entries("pyramid")]
-        self.assertTrue(any("--shape chain --n 100004 " in line for line in lines))
-        self.assertTrue(any("--shape touching --n 100004 " in line for line in lines))
+        largest = judge_export.task_info("pyramid")["bounds"]["largest_count"]
+        self.assertTrue(any(f"--shape chain --n {largest} " in line for line in lines))
+        self.assertTrue(any(f"--shape touching --n {largest} " in line for line in lines))
         self.assertIn("../../examples/pyramid.in", lines)
-        # bounds_solver's cap: no test is larger.
+        # The statement's bound: no test is larger.
         for line in lines:
             if line.startswith("pyramid_gen"):
                 words = line.split()
-                self.assertLessEqual(int(words[words.index("--n") + 1]), 100004, line)
+                self.assertLessEqual(int(words[words.index("--n") + 1]), largest, line)
 
     def test_army_list_holds_the_longest_line(self):
         lines = [e.line for e in self.entries("army")]
-        self.assertTrue(any("--length 10000000 " in line for line in lines))
+        longest = judge_export.task_info("army")["bounds"]["longest_line"]
+        self.assertTrue(any(f"--length {longest} " in line for line in lines))
         self.assertIn("../../examples/army.in", lines)
 
     def test_hand_written_tests_keep_the_contract(self):
         for task in ("pyramid", "army"):
             files = [e.path for e in self.entries(task) if e.path]
-            folder = os.path.join(judgetest.TOOLS, "testset", task)
+            folder = os.path.join(judgetest.REPO, "problems", task, "tests")
             kept = {os.path.join(folder, n) for n in os.listdir(folder)}
             self.assertEqual(kept - set(files), set(), "files beside the list it never names")
             for path in files:

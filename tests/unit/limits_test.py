@@ -21,6 +21,7 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+import judge_export  # noqa: E402
 import models  # noqa: E402
 import testset  # noqa: E402
 
@@ -74,8 +75,6 @@ LIMITS = [
      -1, "tree_solver's largest second value: one below the tree's coordinates"),
     ("pyramid/tree_solver.cpp", r"constexpr std::int64_t limit = ([^;]+);",
      -models.INT_MIN, "tree_solver's reader: the signed 32-bit range"),
-    ("pyramid/tree_solver.cpp", r"constexpr std::size_t longest = (\d+);",
-     len(str(models.INT_MIN)) + 1, "tree_solver's longest index and its space"),
     ("pyramid/pairwise_solver.cpp",
      r"if \(value <= (std::numeric_limits<std::uint32_t>::max\(\))\) \{",
      models.UINT_MAX, "pairwise_solver's largest coordinate"),
@@ -114,6 +113,25 @@ class Limits(unittest.TestCase):
         self.assertEqual(testset.ARMY_LONGEST_LINE, models.ARMY_LONGEST_LINE)
         self.assertEqual(models.ARMY_LONGEST_LINE, models.INT_MAX)
         self.assertLessEqual(models.TREE_RUN_LIMIT, models.TREE_MAX_SECOND)
+
+    def test_the_statements_bounds_fit_the_main_solutions(self):
+        # problems/TASK/task.toml: what the judge packages promise.
+        pyramid = judge_export.task_info("pyramid", ROOT)
+        army = judge_export.task_info("army", ROOT)
+        self.assertEqual(pyramid["bounds"]["largest_count"], models.BOUNDS_MAX_COUNT)
+        coordinate = pyramid["bounds"]["largest_coordinate"]
+        self.assertLessEqual(coordinate, models.TREE_MAX_SECOND)
+        span = 1
+        while span < coordinate + 1:
+            span *= 2
+        tree_bytes = (2 * span + 1) * models.TREE_BYTES_PER_ENTRY
+        self.assertLessEqual(tree_bytes, pyramid["limits"]["memory"] * 2 ** 20)
+        self.assertGreater(2 * tree_bytes, pyramid["limits"]["memory"] * 2 ** 20,
+                           "the largest coordinate whose tree fits")
+        longest = army["bounds"]["longest_line"]
+        self.assertLessEqual(longest, models.ARMY_LONGEST_LINE)
+        self.assertLessEqual(longest * models.ARMY_BYTES_PER_BYTE,
+                             army["limits"]["memory"] * 2 ** 20)
 
     def test_expressions_are_read_as_the_compiler_reads_them(self):
         for text, value in (("1 << 30", 2**30), ("std::int64_t{1} << 31", 2**31),

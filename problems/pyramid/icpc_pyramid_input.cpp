@@ -5,9 +5,9 @@
 //
 // Exit status 42 when TEST keeps the task contract (pyramid_file.h: the
 // count n >= 1, exactly n pairs 0 <= first <= second, then only white space)
-// within the statement's bounds (pyramid_bounds.h: n <= 100004, coordinates
-// up to 2^23 - 1); 43 and the violation on stderr otherwise.
-#include "judge_io.h"
+// within the statement's bounds (pyramid_bounds.h, from task.toml); 43 and
+// the violation on stderr otherwise.
+#include "tools/judge/judge_io.h"
 #include "pyramid_bounds.h"
 
 int main() {

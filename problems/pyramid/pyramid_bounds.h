@@ -1,16 +1,15 @@
 // pyramid_bounds.h: the bounds that the judge packages' pyramid statement
-// (pyramid.en.tex) promises on top of the task contract, for the judges'
-// input validators: a judge trusts a test that its validator accepts, so the
-// validator rejects what the statement rules out.  They are what the main
-// solution answers within the default limits: a coverage tree for
-// coordinates up to 2^23 - 1 takes 201 MB of 256 MiB.
+// promises on top of the task contract, for the judges' input validators: a
+// judge trusts a test that its validator accepts, so the validator rejects
+// what the statement rules out.  The bounds are those of task.toml, given
+// as macros by the build (CMake, or the expanded copy a package carries).
 //
 //   pyramid_statement_violation("1\n0 8388607\n")  ->  ""
 //   pyramid_statement_violation("1\n0 8388608\n")  ->  "interval 1: its second
 //       value 8388608 is above 8388607, the largest coordinate the statement allows"
 #pragma once
 
-#include "pyramid_file.h"
+#include "tools/pyramid_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +17,12 @@
 
 namespace judge {
 
-constexpr std::size_t pyramid_largest_count = 100004;
-constexpr std::int64_t pyramid_largest_coordinate = 8388607;  // 2^23 - 1
+#if !defined(PYRAMID_LARGEST_COUNT) || !defined(PYRAMID_LARGEST_COORDINATE)
+#error "build with the bounds of problems/pyramid/task.toml as macros"
+#endif
+
+constexpr std::size_t pyramid_largest_count = PYRAMID_LARGEST_COUNT;
+constexpr std::int64_t pyramid_largest_coordinate = PYRAMID_LARGEST_COORDINATE;
 
 // "" for a test the statement allows, else the task contract's violation
 // ("line L, column C: ...") or the bound it passes.

@@ -6,7 +6,7 @@
 // Exit status 0 when TEST keeps the task contract (pyramid_file.h) within
 // the statement's bounds (pyramid_bounds.h); 1 and the violation on stderr
 // otherwise.
-#include "judge_io.h"
+#include "tools/judge/judge_io.h"
 #include "pyramid_bounds.h"
 
 int main() {

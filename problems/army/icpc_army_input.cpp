@@ -3,10 +3,10 @@
 //
 // usage: icpc_army_input < TEST     (arguments are ignored)
 //
-// Exit status 42 when TEST is one line (army_line.h) of at most 10^7 bytes,
-// the statement's bound; 43 and the reason on stderr otherwise.
+// Exit status 42 when TEST is one line (army_line.h) within the statement's
+// bound (task.toml); 43 and the reason on stderr otherwise.
 #include "army_line.h"
-#include "judge_io.h"
+#include "tools/judge/judge_io.h"
 
 int main() {
     return judge::validate_stdin("icpc_army_input", judge::army_statement_violation,

@@ -16,9 +16,13 @@
 namespace judge {
 
 constexpr std::uint64_t army_longest_line = 2147483647;
-// The judge packages' statement (army.en.tex) promises at most 10^7 bytes,
-// so their validators reject a longer line.
-constexpr std::uint64_t army_statement_longest_line = 10000000;
+// The judge packages' statement promises the bound of task.toml, given as a
+// macro by the build (CMake, or the expanded copy a package carries), so
+// their validators reject a longer line.
+#ifndef ARMY_LONGEST_LINE
+#error "build with the bounds of problems/army/task.toml as macros"
+#endif
+constexpr std::uint64_t army_statement_longest_line = ARMY_LONGEST_LINE;
 
 // `longest` is the bound on the line's length in bytes.
 inline std::string line_violation(const std::string& bytes,
@@ -39,27 +43,6 @@ inline std::string line_violation(const std::string& bytes,
                std::to_string(longest);
     }
     return "";
-}
-
-// "" when `got` is byte for byte `expected`, else where they part: the byte
-// and the number (counting from 1) it belongs to, and the two texts there.
-inline std::string answer_difference(const std::string& expected, const std::string& got) {
-    if (expected == got) return "";
-    std::size_t at = 0;
-    while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
-    std::size_t number = 1;
-    for (std::size_t i = 0; i < at; ++i) number += expected[i] == ' ' ? 1 : 0;
-    auto near = [at](const std::string& text) -> std::string {
-        if (at >= text.size()) return "the end";
-        std::string shown;
-        for (std::size_t i = at; i < text.size() && i < at + 12; ++i) {
-            const char c = text[i];
-            shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-        }
-        return "'" + shown + "'";
-    };
-    return "differs from the answer at byte " + std::to_string(at + 1) + " (number " +
-           std::to_string(number) + "): expected " + near(expected) + ", got " + near(got);
 }
 
 // line_violation within the statement's bound, for the judges' validators.

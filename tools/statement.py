@@ -1,0 +1,124 @@
+"""The task's statement as each judge shows it, from one source:
+problems/TASK/statement.tex, with @name@, @bounds.KEY@ and @limits.KEY@
+replaced from task.toml and the limits given.
+
+- LaTeX (`tex`): what BAPCtools and problemtools read (`\\problemname`);
+  they add the sample from data/sample themselves.
+- HTML (`html`): pandoc's rendering of the LaTeX (Debian package pandoc),
+  standalone, math as MathML so that the page needs no script or network,
+  with the sample's input and output appended.
+- PDF (`pdf`): that page printed by headless Chromium (Debian package
+  chromium).  Its two dates are set to a fixed one, so the same HTML gives
+  the same bytes with the same Chromium and fonts.
+
+A renderer that is missing or fails raises RenderError, one line naming the
+package to install: no package ships without its statement."""
+
+import html as html_text
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+# What Chromium needs to run headless on a machine with no network and no
+# display; --no-sandbox only for root, where its sandbox cannot start.
+CHROMIUM_FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", "--no-pdf-header-footer"]
+# The PDF's dates: the zip entries' fixed time.
+PDF_DATE = b"D:19800101000000"
+
+
+class RenderError(Exception):
+    """A renderer missing or failing."""
+
+
+def fill(source, info, limits):
+    """The statement's text with its @...@ fields replaced; a field that
+    task.toml and the limits do not give is an error."""
+    fields = {"name": info["name"]}
+    fields.update({f"bounds.{k}": v for k, v in info["bounds"].items()})
+    fields.update({f"limits.{k}": v for k, v in limits.items()})
+
+    def value(match):
+        key = match.group(1)
+        if key not in fields:
+            raise RenderError(f"the statement names @{key}@, which task.toml does not give")
+        v = fields[key]
+        return f"{v:g}" if isinstance(v, float) else str(v)
+    return re.sub(r"@([a-z_.]+)@", value, source)
+
+
+def tex(task_dir, info, limits):
+    with open(os.path.join(task_dir, "statement.tex"), encoding="utf-8") as f:
+        return fill(f.read(), info, limits)
+
+
+def chromium():
+    """Chromium's path, or None."""
+    for name in ("chromium", "chromium-browser"):
+        found = shutil.which(name)
+        if found:
+            return found
+    return None
+
+
+def chromium_command(user_data_dir):
+    program = chromium()
+    if program is None:
+        raise RenderError("chromium not found: install the Debian package chromium")
+    flags = CHROMIUM_FLAGS + [f"--user-data-dir={user_data_dir}"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return [program] + flags
+
+
+def sample_html(sample_in, sample_out):
+    def block(data):
+        return html_text.escape(data.decode("utf-8", errors="replace"))
+    return ("<h1>Sample</h1>\n<table class=\"sample\">\n"
+            "<tr><th>Input</th><th>Output</th></tr>\n"
+            f"<tr><td><pre>{block(sample_in)}</pre></td>"
+            f"<td><pre>{block(sample_out)}</pre></td></tr>\n</table>\n")
+
+
+def html(tex_text, name, sample_in, sample_out):
+    """The statement as one standalone HTML page, with the sample."""
+    if shutil.which("pandoc") is None:
+        raise RenderError("pandoc not found: install the Debian package pandoc")
+    body = re.sub(r"^\\problemname\{[^}]*\}\n", "", tex_text, flags=re.M)
+    p = subprocess.run(["pandoc", "--from", "latex", "--to", "html5", "--standalone",
+                        "--mathml", "--metadata", f"title={name}", "--metadata", "lang=en"],
+                       input=body.encode(), capture_output=True)
+    if p.returncode != 0:
+        raise RenderError(f"pandoc failed: {p.stderr.decode(errors='replace').strip()}")
+    page = p.stdout.decode()
+    if "</body>" not in page:
+        raise RenderError("pandoc wrote no HTML body")
+    style = ("<style>table.sample { border-collapse: collapse; }\n"
+             "table.sample td, table.sample th { border: 1px solid #888; padding: 0 1em; "
+             "vertical-align: top; text-align: left; }</style>\n")
+    page = page.replace("</head>", style + "</head>", 1)
+    return page.replace("</body>", sample_html(sample_in, sample_out) + "</body>", 1).encode()
+
+
+def pdf(page):
+    """The HTML page printed to PDF by headless Chromium."""
+    with tempfile.TemporaryDirectory(prefix="statement-") as scratch:
+        source = os.path.join(scratch, "problem.html")
+        out = os.path.join(scratch, "problem.pdf")
+        with open(source, "wb") as f:
+            f.write(page)
+        command = chromium_command(os.path.join(scratch, "profile"))
+        try:
+            p = subprocess.run(command + [f"--print-to-pdf={out}", "file://" + source],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            raise RenderError("chromium did not print the statement within 120 s")
+        if p.returncode != 0 or not os.path.isfile(out):
+            last = (p.stderr.decode(errors="replace").strip().splitlines() or [""])[-1]
+            raise RenderError(f"chromium printed no PDF (exit status {p.returncode}): {last}")
+        with open(out, "rb") as f:
+            data = f.read()
+    return re.sub(rb"\(D:\d{14}", b"(" + PDF_DATE, data)
