@@ -209,9 +209,6 @@ public:
         if (used_ == sizeof buffer_) flush();
         buffer_[used_++] = c;
     }
-    void write(std::string_view bytes) {
-        for (const char c : bytes) put(c);
-    }
     // The integer in decimal, as std::to_chars writes it.
     template <class Int>
     void number(Int value) {
