@@ -139,8 +139,8 @@ void solve(task_files::input& in, task_files::output& out) {
     // stretch's first byte matches the line's, 0 otherwise.
     for (std::int32_t j = 0; slot(j) < n; ++j) {
         const std::int32_t k = radius[slot(j)];
-        out.number(line[slot(j - k)] == line[0] ? 2 * k + 1 : 0);
-        out.put(slot(j + 1) < n ? ' ' : '\n');
+        const std::int32_t answer = line[slot(j - k)] == line[0] ? 2 * k + 1 : 0;
+        out.number(answer, slot(j + 1) < n ? ' ' : '\n');
     }
 }
 

@@ -209,21 +209,21 @@ public:
         if (used_ == sizeof buffer_) flush();
         buffer_[used_++] = c;
     }
-    void write(std::string_view bytes) {
-        for (const char c : bytes) put(c);
-    }
-    // The integer in decimal, as std::to_chars writes it.
+    // The integer in decimal, as std::to_chars writes it, then `after`.
     template <class Int>
-    void number(Int value) {
+    void number(Int value, char after) {
         if (sizeof buffer_ - used_ < 24) flush();
+        // A local end: a char written may alias any object, used_ included,
+        // which would then be stored and read again around every byte.
+        char* end = buffer_ + used_;
         if (static_cast<std::make_unsigned_t<Int>>(value) < 10) {
             // Most answers are one digit: the byte to_chars would write.
-            buffer_[used_++] = static_cast<char>('0' + value);
+            *end++ = static_cast<char>('0' + value);
         } else {
-            const std::to_chars_result done =
-                std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value);
-            used_ = static_cast<std::size_t>(done.ptr - buffer_);
+            end = std::to_chars(end, buffer_ + sizeof buffer_, value).ptr;
         }
+        *end++ = after;
+        used_ = static_cast<std::size_t>(end - buffer_);
     }
     void flush() {
         // Unbuffered, stdout hands each block to the system as it is.

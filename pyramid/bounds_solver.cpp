@@ -73,13 +73,9 @@ void solve(task_files::input& source, task_files::output& out) {
         }
     }
 
-    out.number(ans.size());
-    out.put('\n');
+    out.number(ans.size(), '\n');
     out.flush();
-    for (auto it = ans.rbegin(); it != ans.rend(); ++it) {
-        out.number(*it);
-        out.put(' ');
-    }
+    for (auto it = ans.rbegin(); it != ans.rend(); ++it) out.number(*it, ' ');
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -81,6 +82,26 @@ bool intersects(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t
     return between(a, c, b) || between(a, d, b) || between(c, a, d) || between(c, b, d);
 }
 
+// Fills `group` (room for n members) with the seed n - 1, then with every
+// interval i = n - 2 .. 0 that meets a member present at its turn; returns
+// how many members it holds.
+std::size_t grow_group(std::uint32_t* group, const std::vector<std::uint32_t>& firsts,
+                       const std::vector<std::uint32_t>& seconds) {
+    const std::size_t n = firsts.size();
+    std::size_t members = 0;
+    group[members++] = static_cast<std::uint32_t>(n - 1);
+    for (std::size_t i = n > 0 ? n - 1 : 0; i-- > 0;) {
+        for (std::size_t j = 0; j < members; ++j) {
+            const std::uint32_t m = group[j];
+            if (intersects(firsts[i], seconds[i], firsts[m], seconds[m])) {
+                group[members++] = static_cast<std::uint32_t>(i);
+                break;
+            }
+        }
+    }
+    return members;
+}
+
 namespace {
 
 void solve(task_files::input& source, task_files::output& out) {
@@ -90,13 +111,13 @@ void solve(task_files::input& source, task_files::output& out) {
     // firsts and seconds, plus a group that may reach n elements.
     const std::size_t count = static_cast<std::size_t>(n);
     const std::uint64_t need = std::uint64_t{3} * sizeof(std::uint32_t) * count;
-    std::vector<std::uint32_t> firsts, seconds, group;
+    std::vector<std::uint32_t> firsts, seconds;
+    std::unique_ptr<std::uint32_t[]> group;
     try {
         firsts.assign(count, 0);
         seconds.assign(count, 0);
-        // Reserved in full so that appending never reallocates; pages the
-        // walk never reaches are never touched.
-        group.reserve(count > 0 ? count : 1);
+        // Left unwritten: pages the walk never reaches are never touched.
+        group.reset(new std::uint32_t[count > 0 ? count : 1]);
     } catch (const std::bad_alloc&) {
         refuse(file::input, "a count of ", n, " intervals needs ", need,
                " bytes of memory, which cannot be allocated");
@@ -106,24 +127,10 @@ void solve(task_files::input& source, task_files::output& out) {
         in >> coordinate{firsts[i]} >> coordinate{seconds[i]};
     }
 
-    group.push_back(static_cast<std::uint32_t>(n - 1));
-    for (std::int32_t i = n - 2; i >= 0; --i) {
-        const std::size_t slot = static_cast<std::size_t>(i);
-        for (std::size_t j = 0; j < group.size(); ++j) {
-            const std::uint32_t m = group[j];
-            if (intersects(firsts[slot], seconds[slot], firsts[m], seconds[m])) {
-                group.push_back(static_cast<std::uint32_t>(i));
-                break;
-            }
-        }
-    }
+    const std::size_t members = grow_group(group.get(), firsts, seconds);
 
-    out.number(group.size() - 1);
-    out.put('\n');
-    for (std::size_t j = 1; j < group.size(); ++j) {
-        out.number(group[j] + 1);
-        out.put(' ');
-    }
+    out.number(members - 1, '\n');
+    for (std::size_t j = 1; j < members; ++j) out.number(group[j] + 1, ' ');
 }
 
 }  // namespace

@@ -197,12 +197,8 @@ std::vector<int> grow_group() {
 void solve(task_files::input& in, task_files::output& out) {
     rings = read_intervals(in);
     const std::vector<int> chosen = grow_group();
-    out.number(chosen.size());
-    out.put('\n');
-    for (const int index : chosen) {
-        out.number(index);
-        out.put(' ');
-    }
+    out.number(chosen.size(), '\n');
+    for (const int index : chosen) out.number(index, ' ');
     out.put('\n');
 }
 

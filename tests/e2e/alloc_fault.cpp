@@ -1,10 +1,12 @@
 // alloc_fault: a shim preloaded by the end-to-end runner (LD_PRELOAD) around
 // the allocation functions, so that a test can make the k-th allocation of a
-// run fail, as memory that runs out at that moment would.
+// run fail, as memory that runs out at that moment would, or every one from
+// the k-th on, as a tight limit would.
 //
 // Counts the allocations made once main has started (malloc, calloc,
 // realloc, and every form of operator new and new[]); the one numbered
-// ALLOC_FAULT_AT (from 1) fails: the C functions return null with errno
+// ALLOC_FAULT_AT (from 1) fails, and with ALLOC_FAULT_FROM set, every one from
+// that number on fails: the C functions return null with errno
 // ENOMEM, as the C library's own do, a throwing
 // operator new throws std::bad_alloc, a nothrow one returns null.  Every other
 // allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
@@ -19,6 +21,7 @@
 // the counters are plain statics (a thread-local would allocate).
 //
 //   ALLOC_FAULT_AT=3 LD_PRELOAD=.../liballoc_fault.so tree_solver
+//   ALLOC_FAULT_FROM=3 LD_PRELOAD=.../liballoc_fault.so tree_solver
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -52,6 +55,7 @@ bool armed = false;     // main has started
 bool passing = false;   // inside a call passed on from operator new
 long long counted = 0;  // allocations counted so far
 long long fail_at = 0;  // the one that fails; 0 for none
+long long fail_from = 0;  // the first of those that all fail; 0 for none
 main_function real_main = nullptr;
 
 bool from_bootstrap(const void* p) {
@@ -78,11 +82,11 @@ void resolve() {
     resolving = false;
 }
 
-// True when this allocation is the one that fails.
+// True when this allocation is one that fails.
 bool fails() {
     if (!armed || passing) return false;
     ++counted;
-    return counted == fail_at;
+    return counted == fail_at || (fail_from != 0 && counted >= fail_from);
 }
 
 // A failed C allocation: null, with the reason the C library gives.
@@ -104,6 +108,8 @@ void report() {
 int counting_main(int argc, char** argv, char** env) {
     const char* at = std::getenv("ALLOC_FAULT_AT");
     fail_at = at != nullptr ? std::atoll(at) : 0;
+    const char* from = std::getenv("ALLOC_FAULT_FROM");
+    fail_from = from != nullptr ? std::atoll(from) : 0;
     std::atexit(report);
     armed = true;
     return real_main(argc, argv, env);

@@ -20,11 +20,10 @@ made with ok_or_refuse may end either way, and is checked as the one it is.
 
 A case may also set what the program starts with: links, sparse files and
 held-open pipes in place of files, descriptors closed at start, resource
-limits, reads of the input that fail part-way (a preloaded shim), the k-th
-allocation of the run failing (another preloaded shim), or a memory
-limit on a control group of its own (a scratch tree over /sys/fs/cgroup in a
-private mount namespace, never a real group).  A case whose setting cannot be made here is
-reported as SKIPPED with the reason, never passed silently.
+limits, reads of the input that fail part-way (a preloaded shim), or the
+k-th allocation of the run failing, or every one from the k-th on (another
+preloaded shim).  A case whose setting cannot be made here is reported as
+SKIPPED with the reason, never passed silently.
 """
 
 from dataclasses import dataclass, field
@@ -76,20 +75,6 @@ class HeldPipe:
     data: bytes
 
 
-@dataclass(frozen=True)
-class Group:
-    """A control group of the program's own, with a memory limit of `limit`
-    bytes on the group itself (`level` 0) or on the group `level` steps above
-    it, in the cgroup `version` 1 or 2 hierarchy.  The other levels and
-    hierarchies set no limit, and /proc/meminfo reports `available` bytes
-    (4 GiB unless said otherwise, so that a program blind to the limit refuses
-    with another figure instead of taking the memory)."""
-    limit: int
-    version: int = 2
-    level: int = 0
-    available: int = 4 << 30
-
-
 Content = Union[bytes, _Special, Link, HardLink, HeldPipe, Sparse]
 
 
@@ -110,9 +95,10 @@ class Case:
     limits: dict = field(default_factory=dict)  # resource.RLIMIT_* -> value
     fail_reads_after: Optional[int] = None  # reads of the input fail with EIO
                                         # once this many bytes were read
-    group: Optional[Group] = None       # memory limit on the program's group
     fail_allocation: Optional[int] = None  # the k-th allocation after main
                                         # starts fails (k from 1)
+    fail_allocations_from: Optional[int] = None  # every allocation from the
+                                        # k-th on fails
     most_allocations: Optional[int] = None  # the run makes at most this many
     unsanitized: Optional[str] = None   # why a sanitizer build does not run it
 

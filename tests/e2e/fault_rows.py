@@ -13,6 +13,10 @@
   allocation fails (a preloaded shim); the run answers, or refuses with one
   line and an empty output file, never crashes or leaves the stale output.
   One more row proves that k went past the run's last allocation.
+- Memory that stays exhausted, as under a tight limit: for every k of the
+  short run, every allocation from the k-th on fails, and the run refuses
+  with one line and an empty output file; from one past its last allocation
+  on, it answers.
 """
 
 from resource import RLIMIT_STACK
@@ -26,9 +30,11 @@ SMALL_STACK = {RLIMIT_STACK: 64 << 10}
 ALLOCATIONS = 80
 
 
-def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -> list:
-    """`data` is a small valid input that the program answers with `answer`;
-    the answer needs every byte of it (its last byte ends the last token)."""
+def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes,
+                allocations: int) -> list:
+    """`data` is a small valid input that the program answers with `answer`
+    in `allocations` allocations; the answer needs every byte of it (its last
+    byte ends the last token)."""
     same = f"names the same file as {input_name}"
     rows = [
         refuse("input reads fail at once", data, EIO, fail_reads_after=0),
@@ -53,6 +59,10 @@ def shared_rows(input_name: str, output_name: str, data: bytes, answer: bytes) -
              for k in range(1, ALLOCATIONS + 1)]
     rows.append(ok(f"at most {ALLOCATIONS} allocations", data, answer,
                    most_allocations=ALLOCATIONS))
+    rows += [refuse(f"allocations from {k} on fail", data, fail_allocations_from=k)
+             for k in range(1, allocations + 1)]
+    rows.append(ok(f"allocations from {allocations + 1} on fail", data, answer,
+                   fail_allocations_from=allocations + 1))
     for how, link in (("a symbolic link to", Link), ("a hard link to", HardLink)):
         rows.append(refuse(f"output {how} the input", data, same, file=output_name,
                            output=link(input_name), after={input_name: data}))

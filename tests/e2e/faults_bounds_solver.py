@@ -29,4 +29,4 @@ CASES = [
        limits=SMALL_STACK),
 ]
 
-CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n1 2 ")
+CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n1 2 ", allocations=2)

@@ -42,4 +42,4 @@ CASES = [
            "be allocated", limits={RLIMIT_AS: GIB}, timeout=10.0),
 ]
 
-CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 ")
+CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 ", allocations=3)

@@ -58,4 +58,4 @@ CASES = [
     ok("64 KiB of stack", b"a" * 40000 + b"\n", equal_bytes(40000), limits=SMALL_STACK),
 ]
 
-CASES += shared_rows(INPUT, OUTPUT, b"abc\n", b"1 3 0\n")
+CASES += shared_rows(INPUT, OUTPUT, b"abc\n", b"1 3 0\n", allocations=2)

@@ -78,4 +78,4 @@ CASES = [
            "memory, which cannot be allocated", limits={RLIMIT_AS: GIB}),
 ]
 
-CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n")
+CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n", allocations=4)

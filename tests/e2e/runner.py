@@ -5,7 +5,6 @@ usage: runner.py --bin-dir DIR TABLE.py [TABLE.py ...] [-k SUBSTRING]
 """
 
 import argparse
-import ctypes
 import importlib.util
 import os
 import resource
@@ -14,12 +13,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e import (DIRECTORY, EITHER, FULL, MISSING, Case, Group, HardLink, HeldPipe,  # noqa: E402
-                 Link, Sparse)
+from e2e import (DIRECTORY, EITHER, FULL, MISSING, Case, HardLink, HeldPipe, Link,  # noqa: E402
+                 Sparse)
 import scratch_run  # noqa: E402
 
 # The preloaded shims that make reads fail (tests/e2e/read_fault.cpp) and the
-# k-th allocation fail (tests/e2e/alloc_fault.cpp), built beside the programs.
+# k-th allocation, or every one from the k-th on, fail
+# (tests/e2e/alloc_fault.cpp), built beside the programs.
 SHIM = "libread_fault.so"
 ALLOC_SHIM = "liballoc_fault.so"
 # Where the allocation shim writes how many allocations the run made.
@@ -53,83 +53,6 @@ def _place(path: str, content, scratch: str, held: list) -> None:
             f.write(content)
 
 
-# A group of the program's own, two levels below the root of its hierarchy.
-GROUP_PATH = "/judge.slice/run-7"
-# What a v1 memory group without a limit reports.
-V1_NO_LIMIT = "9223372036854771712"
-
-_libc = ctypes.CDLL(None, use_errno=True)
-_CLONE_NEWNS = 0x00020000
-_MS_BIND, _MS_REC, _MS_PRIVATE = 0x1000, 0x4000, 0x40000
-
-
-def _mount(source, target: str, kind, flags: int) -> None:
-    if _libc.mount(source, target.encode(), kind, flags, None) != 0:
-        err = ctypes.get_errno()
-        raise OSError(err, f"mount on {target}: {os.strerror(err)}")
-
-
-def _fake_files(group: Group, where: str) -> None:
-    """Writes the /proc/self/cgroup and /proc/meminfo the program will see."""
-    with open(os.path.join(where, "cgroup"), "w") as f:
-        if group.version == 1:
-            f.write(f"5:cpu,cpuacct:/elsewhere\n4:memory:{GROUP_PATH}\n"
-                    f"1:name=systemd:{GROUP_PATH}\n")
-        f.write(f"0::{GROUP_PATH}\n")
-    with open(os.path.join(where, "meminfo"), "w") as f:
-        kib = group.available >> 10
-        f.write(f"MemTotal:       {kib} kB\nMemFree:        {kib} kB\n"
-                f"MemAvailable:   {kib} kB\n")
-
-
-def _enter_group(group: Group, where: str) -> None:
-    """In the child: a private mount namespace in which /sys/fs/cgroup is a
-    scratch tree with the limit, and /proc/self/cgroup and /proc/meminfo are
-    the files _fake_files wrote.  Nothing outside the namespace changes."""
-    if _libc.unshare(_CLONE_NEWNS) != 0:
-        err = ctypes.get_errno()
-        raise OSError(err, f"unshare: {os.strerror(err)}")
-    _mount(None, "/", None, _MS_REC | _MS_PRIVATE)
-    _mount(b"tmpfs", "/sys/fs/cgroup", b"tmpfs", 0)
-    levels = [GROUP_PATH]
-    while levels[-1]:
-        levels.append(levels[-1].rsplit("/", 1)[0])
-    for version, root, name, none in ((2, "/sys/fs/cgroup", "memory.max", "max"),
-                                      (1, "/sys/fs/cgroup/memory", "memory.limit_in_bytes",
-                                       V1_NO_LIMIT)):
-        if version == 1 and group.version != 1:
-            continue
-        for level, path in enumerate(levels):
-            os.makedirs(root + path, exist_ok=True)
-            with open(os.path.join(root + path, name), "w") as f:
-                limited = version == group.version and level == group.level
-                f.write(f"{group.limit if limited else none}\n")
-    _mount(os.path.join(where, "cgroup").encode(), f"/proc/{os.getpid()}/cgroup", None, _MS_BIND)
-    _mount(os.path.join(where, "meminfo").encode(), "/proc/meminfo", None, _MS_BIND)
-
-
-_group_problem = {}
-
-
-def group_problem() -> str:
-    """Why a case with a group cannot run here, or "" when it can."""
-    if "reason" not in _group_problem:
-        reason = ""
-        if os.geteuid() != 0:
-            reason = "a private mount namespace needs root"
-        else:
-            with tempfile.TemporaryDirectory(prefix="e2e-group-") as where:
-                probe = Group(1 << 30)
-                _fake_files(probe, where)
-                try:
-                    subprocess.run(["true"], preexec_fn=lambda: _enter_group(probe, where),
-                                   check=True)
-                except (OSError, subprocess.SubprocessError) as e:
-                    reason = f"cannot mount a scratch /sys/fs/cgroup in a private mount namespace ({e})"
-        _group_problem["reason"] = reason
-    return _group_problem["reason"]
-
-
 _sanitized = {}
 
 
@@ -146,8 +69,6 @@ def skip_reason(binary: str, case: Case) -> str:
         return "a sanitizer build's shadow memory fits no address-space or data limit"
     if case.unsanitized and sanitized(binary):
         return case.unsanitized
-    if case.group is not None:
-        return group_problem()
     return ""
 
 
@@ -156,12 +77,10 @@ def _short(data: bytes, limit: int = 300) -> str:
     return text if len(text) <= limit else text[:limit] + f"... ({len(data)} bytes)"
 
 
-def _child_setup(case: Case, where: str):
-    """What the child does between fork and exec: the case's group, resource
-    limits and closed descriptors."""
+def _child_setup(case: Case):
+    """What the child does between fork and exec: the case's resource limits
+    and closed descriptors."""
     def setup():
-        if case.group is not None:
-            _enter_group(case.group, where)
         for limit, value in case.limits.items():
             resource.setrlimit(limit, (value, value))
         for fd in case.closed:
@@ -176,9 +95,10 @@ def _child_env(binary: str, table, case: Case, where: str) -> dict:
         preload.append(SHIM)
         env["READ_FAULT_FILE"] = table.INPUT
         env["READ_FAULT_AFTER"] = str(case.fail_reads_after)
-    if case.fail_allocation is not None or case.most_allocations is not None:
+    if (case.fail_allocation, case.fail_allocations_from, case.most_allocations) != (None,) * 3:
         preload.append(ALLOC_SHIM)
         env["ALLOC_FAULT_AT"] = str(case.fail_allocation or 0)
+        env["ALLOC_FAULT_FROM"] = str(case.fail_allocations_from or 0)
         env["ALLOC_FAULT_REPORT"] = os.path.join(where, ALLOC_REPORT)
     if preload:
         env["LD_PRELOAD"] = ":".join(os.path.join(os.path.dirname(binary), p) for p in preload)
@@ -193,7 +113,7 @@ def run_case(binary: str, table, case: Case) -> list:
     problems = []
     held = []
     with tempfile.TemporaryDirectory(prefix="e2e-") as scratch, \
-            tempfile.TemporaryDirectory(prefix="e2e-fake-") as where:
+            tempfile.TemporaryDirectory(prefix="e2e-report-") as where:
         in_path = os.path.join(scratch, table.INPUT)
         out_path = os.path.join(scratch, table.OUTPUT)
         placed = [(in_path, case.input)]
@@ -205,12 +125,10 @@ def run_case(binary: str, table, case: Case) -> list:
         # A hard link needs the file it names in place first.
         for path, content in sorted(placed, key=lambda p: isinstance(p[1], HardLink)):
             _place(path, content, scratch, held)
-        if case.group is not None:
-            _fake_files(case.group, where)
         try:
             done = scratch_run.run_in(scratch, binary, {}, timeout=case.timeout,
                                       env=_child_env(binary, table, case, where),
-                                      preexec=_child_setup(case, where))
+                                      preexec=_child_setup(case))
         finally:
             for fd in held:
                 os.close(fd)

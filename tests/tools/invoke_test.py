@@ -324,14 +324,14 @@ class Checker(Invoked):
 
 
 class RealSolvers(Invoked):
-    def test_a_refusal_of_a_real_solver_is_re_with_its_message(self):
+    def test_a_real_solvers_refusal_for_memory_is_ml_with_its_message(self):
         if judgetest.sanitized():
             print("SKIPPED: tree_solver under an address-space limit (sanitizer build: its "
                   "shadow memory does not fit one)")
             return
-        # The coverage tree for coordinates up to 2^23-1 takes 201 MB:
-        # tree_solver refuses without allocating it, so the runner sees only
-        # a failed run.
+        # The coverage tree for coordinates up to 2^23-1 takes 201 MB: its
+        # allocation fails under the limit, which the runner sees, and
+        # tree_solver's refusal says what it needed.
         s = judgetest.Scratch("pyramid")
         self.addCleanup(s.close)
         s.write("wide.in", b"2\n0 8388607\n8388607 8388607\n")
@@ -342,10 +342,10 @@ class RealSolvers(Invoked):
                                        "--results", results_path)
         self.assertEqual(status, 1, err)
         verdict, _, _, detail = judgetest.read_results(results_path)[("01", "tree_solver")]
-        self.assertEqual(verdict, "RE")
-        self.assertIn("exit status 1: ", detail)
-        self.assertIn("bytes of memory", detail)
-        self.assertIn("invoke: tree_solver is tagged main but RE on test 01", out)
+        self.assertEqual(verdict, "ML")
+        self.assertIn("exit status 1 after an allocation failed at the memory limit: ", detail)
+        self.assertIn("bytes of memory, which cannot be allocated", detail)
+        self.assertIn("invoke: tree_solver is tagged main but ML on test 01", out)
 
 
 class Tags(Invoked):
