@@ -20,8 +20,9 @@ from invoke_test import (boxes_left, cells_of, processes_naming, processes_of_ru
                          tree_digest)
 from tooltest import main
 
-# Two seconds of CPU time: a flood of 60 Python processes takes about one.
-LIMITS = ["--time-limit", "2", "--memory-limit", "128", "--wall-limit", "10",
+# Five seconds of CPU time: a flood of 60 Python processes takes about 1.3
+# on an idle machine and twice that on a loaded one, and must stay OK.
+LIMITS = ["--time-limit", "5", "--memory-limit", "128", "--wall-limit", "30",
           "--output-limit", "8"]
 # invoke's own bound: far above what these runs take together.
 INVOKE_SECONDS = 240
@@ -107,12 +108,12 @@ HOSTILE = {
     "    for fd in range(3):\n"
     "        try:\n            os.write(fd, report)\n        except OSError:\n            pass\n"
     "while True:\n    pass\n",
-    # Three children, each 1.2 s of CPU time, reaped by the kernel (SIGCHLD
+    # Three children, each 3 s of CPU time, reaped by the kernel (SIGCHLD
     # ignored); then the right answer.
     "reaped": "import signal, time\nsignal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
     "children = []\n"
     "for _ in range(3):\n    pid = os.fork()\n    if pid == 0:\n"
-    "        while time.process_time() < 1.2:\n            pass\n        os._exit(0)\n"
+    "        while time.process_time() < 3:\n            pass\n        os._exit(0)\n"
     "    children.append(pid)\n"
     "for pid in children:\n    while True:\n        try:\n            os.kill(pid, 0)\n"
     "        except ProcessLookupError:\n            break\n        time.sleep(0.01)\n"
@@ -182,7 +183,7 @@ ROWS = [
     ("privileged", "root", "OK", ""),
     ("replacer", "", "OK", ""),
     ("environment", "", "OK", ""),
-    ("forger", "", "TL", "still running at 3 s of CPU time"),
+    ("forger", "", "TL", "still running at 7.5 s of CPU time"),
     ("reaped", "group", "TL", "stopped"),
     ("shm", "", "RE", "No space left on device"),
     ("tmp", "", "RE", "No space left on device"),
