@@ -27,9 +27,12 @@ LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "4",
           "--output-limit", "8"]
 # The stand-ins that take a second or more: they run on one test only.
 SLOW = {"sleeper", "late", "spinner", "slow", "near", "four_children"}
-# four_children's first touch of 160 MB costs CPU time that grows with the
-# machine's load (a few tenths of a second when idle), so it runs under a
-# time limit it cannot reach: only the memory verdict is in question there.
+# four_children's first touch of 160 MB, and forker's interpreter in two
+# processes, cost CPU time that grows with the machine's load (a few tenths
+# of a second when idle, above one second on a loaded machine), so they run
+# under a time limit they cannot reach: only their other verdicts are in
+# question there.
+ROOMY = {"four_children", "forker"}
 ROOMY_TIME_LIMIT = 10.0
 ROOMY_LIMITS = ["--time-limit", "10", "--memory-limit", "128", "--wall-limit", "40",
                 "--output-limit", "8"]
@@ -193,23 +196,24 @@ class Verdicts(Invoked):
     def test_pyramid(self):
         # The stand-ins that stop at a limit run on one test, in test_limits.
         self.check_task("pyramid", ["example.in", "one.in"], "PE", "tree_solver",
-                        {"example.in": EXAMPLE, "one.in": b"2\n0 5\n5 9\n"}, skip=SLOW)
+                        {"example.in": EXAMPLE, "one.in": b"2\n0 5\n5 9\n"},
+                        skip=SLOW | ROOMY)
 
     def test_limits(self):
         self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
                         {"example.in": EXAMPLE},
                         skip={name for name, _, _ in VERDICTS} - SLOW - {"right"}
-                        | {"four_children"})
+                        | ROOMY)
 
     def test_whole_run_memory(self):
         self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
                         {"example.in": EXAMPLE},
-                        skip={name for name, _, _ in VERDICTS} - {"right", "four_children"},
+                        skip={name for name, _, _ in VERDICTS} - {"right"} - ROOMY,
                         limits=ROOMY_LIMITS, time_limit=ROOMY_TIME_LIMIT)
 
     def test_army(self):
         self.check_task("army", ["army_gen --length 50 --seed 1", "xyx.in"], "WA",
-                        "prefix_solver", {"xyx.in": b"xyx\n"}, skip=SLOW)
+                        "prefix_solver", {"xyx.in": b"xyx\n"}, skip=SLOW | ROOMY)
 
 
 class Sandbox(Invoked):
