@@ -125,4 +125,14 @@ def pdf(page):
             raise RenderError(f"chromium printed no PDF (exit status {p.returncode}): {last}")
         with open(out, "rb") as f:
             data = f.read()
-    return re.sub(rb"\(D:\d{14}", b"(" + PDF_DATE, data)
+    return fixed_node_ids(re.sub(rb"\(D:\d{14}", b"(" + PDF_DATE, data))
+
+
+def fixed_node_ids(data):
+    """The PDF with the structure tree's element ids, `(node%08d)`, which
+    count the browser's DOM nodes and so differ from one print to the next,
+    renumbered 1, 2, ... in their order.  The order keeps the id tree sorted,
+    and the width keeps every object where the cross-reference table says."""
+    ids = sorted(set(re.findall(rb"\(node(\d{8})\)", data)))
+    rank = {old: b"%08d" % i for i, old in enumerate(ids, 1)}
+    return re.sub(rb"\(node(\d{8})\)", lambda m: b"(node" + rank[m.group(1)] + b")", data)

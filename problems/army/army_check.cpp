@@ -40,7 +40,6 @@ judge::verdict compare(judge::byte_stream& answer, judge::byte_stream& out) {
         const bool given = judge::next_token(out, got);
         if (answer.failed()) return {3, "fail: cannot read the answer"};
         if (out.failed()) return {1, "wrong: cannot read the output"};
-        const std::string which = "number " + std::to_string(number);
         if (!more && !given) {
             return {0, "ok: " + std::to_string(number - 1) +
                            (number == 2 ? " number" : " numbers")};
@@ -48,17 +47,17 @@ judge::verdict compare(judge::byte_stream& answer, judge::byte_stream& out) {
         if (!more) {
             return {1, "wrong: the output goes on after the answer's " +
                            std::to_string(number - 1) + " numbers: " + got.shown() + " at " +
-                           got.where};
+                           got.where()};
         }
         if (!given) {
-            return {1, "wrong: " + which + " is missing: the output ends before " +
+            return {1, "wrong: number " + std::to_string(number) + " is missing: the output ends before " +
                            want.shown()};
         }
         if (want.length > judge::token::kept) {
-            return {3, "fail: the answer's " + which + " is longer than any army number"};
+            return {3, "fail: the answer's number " + std::to_string(number) + " is longer than any army number"};
         }
         if (want.length != got.length || want.text != got.text) {
-            return {1, "wrong: " + which + " at " + got.where + " is " + got.shown() +
+            return {1, "wrong: number " + std::to_string(number) + " at " + got.where() + " is " + got.shown() +
                            ", expected " + want.shown()};
         }
     }

@@ -102,7 +102,7 @@ public:
         if (out_.peek() == '\n' || out_.peek() == EOF) return false;
         problem = read(x, "an index");
         if (problem.empty() && out_.peek() != ' ') {
-            problem = "index " + x.t.text + " at " + x.t.where + " is followed by " +
+            problem = "index " + x.t.text + " at " + x.t.where() + " is followed by " +
                       judge::describe(out_.peek()) + ", not one space";
         }
         if (problem.empty()) out_.get();
@@ -128,7 +128,8 @@ private:
                        judge::describe(c);
             }
             x.t = {};
-            x.t.where = out_.where();
+            x.t.line = out_.line();
+            x.t.column = out_.column();
             while (out_.peek() >= '0' && out_.peek() <= '9') {
                 const int d = out_.get();
                 if (x.t.text.size() < judge::token::kept) x.t.text += static_cast<char>(d);
@@ -141,14 +142,14 @@ private:
         for (std::size_t i = 0; i < x.t.text.size(); ++i) {
             const char c = x.t.text[i];
             if (c < '0' || c > '9') {
-                return std::string("expected ") + what + " at " + x.t.where + ", found " +
+                return std::string("expected ") + what + " at " + x.t.where() + ", found " +
                        x.t.shown();
             }
             x.value = std::min<std::int64_t>(x.value * 10 + (c - '0'), 1000000000000);
         }
         if (x.t.length > x.t.text.size()) x.value = 1000000000000;
         if (x.t.length > 1 && x.t.text[0] == '0') {
-            return std::string(what) + " " + x.t.shown() + " at " + x.t.where +
+            return std::string(what) + " " + x.t.shown() + " at " + x.t.where() +
                    " has a leading zero";
         }
         return "";
@@ -203,11 +204,11 @@ judge::verdict judge_output(const tools::task_reading& task, judge::byte_stream&
         if (!problem.empty()) return {2, presentation(problem)};
         if (listed >= 1) {
             if (x.value == previous) {
-                return {2, presentation("index " + x.t.text + " is repeated at " + x.t.where)};
+                return {2, presentation("index " + x.t.text + " is repeated at " + x.t.where())};
             }
             if (listed == 1) descending = x.value < previous;
             if ((x.value < previous) != descending) {
-                return {2, presentation("index " + x.t.text + " at " + x.t.where +
+                return {2, presentation("index " + x.t.text + " at " + x.t.where() +
                                         " breaks the " +
                                         (descending ? "descending" : "ascending") +
                                         " order set by " + std::to_string(first) + " " +
@@ -216,7 +217,7 @@ judge::verdict judge_output(const tools::task_reading& task, judge::byte_stream&
         }
         if (listed == count.value) {
             return {2, presentation("the count " + count.t.text + " is followed by more indices: " +
-                                    x.t.text + " at " + x.t.where)};
+                                    x.t.text + " at " + x.t.where())};
         }
         if (x.value < 1 || x.value > n - 1) {
             return {1, "wrong: extra index " + x.t.text +

@@ -339,7 +339,11 @@ class Exports(unittest.TestCase):
                         want = self.named_run(os.path.join(judgetest.tooltest.BIN_DIR, solver),
                                               files, data)
                         if want is None:
-                            continue  # over the CPU limit here: pairwise_solver on the chain
+                            # pairwise_solver on the chain, say: no reference to compare.
+                            print(f"SKIPPED: {task} {solver} {os.path.basename(base)}: the "
+                                  f"named-file program passed {CPU_SECONDS} s of CPU",
+                                  file=sys.stderr)
+                            continue
                         self.assertEqual(self.named_run(named, files, data), want)
                         p = subprocess.run([stdio], input=data, capture_output=True,
                                            preexec_fn=limits(256), timeout=120)

@@ -161,6 +161,17 @@ class InTheBrowser(unittest.TestCase):
         self.assertTrue(first.startswith(b"%PDF-"))
         self.assertEqual(statement.pdf(text), first)
 
+    def test_node_ids_are_renumbered_in_order(self):
+        # As two prints of one page differ: the same elements, the ids
+        # counted from elsewhere.  Widths stay, so offsets do.
+        for offset in (193, 5):
+            pdf = (b"<</ID (node%08d)>>\n<</ID (node%08d)>>\n/Names [(node%08d) 1 0 R]"
+                   % (offset + 1, offset, offset + 1))
+            with self.subTest(offset=offset):
+                self.assertEqual(statement.fixed_node_ids(pdf),
+                                 b"<</ID (node00000002)>>\n<</ID (node00000001)>>\n"
+                                 b"/Names [(node00000002) 1 0 R]")
+
 
 class MissingRenderer(unittest.TestCase):
     def test_the_export_refuses_in_one_line(self):

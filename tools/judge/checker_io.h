@@ -52,8 +52,12 @@ public:
         return c;
     }
     bool failed() const { return file_ == nullptr || std::ferror(file_) != 0; }
-    std::string where() const {
-        return "line " + std::to_string(line_) + ", column " + std::to_string(column_);
+    std::size_t line() const { return line_; }
+    std::size_t column() const { return column_; }
+    std::string where() const { return place(line_, column_); }
+
+    static std::string place(std::size_t line, std::size_t column) {
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 
 private:
@@ -86,12 +90,15 @@ inline std::string describe(int c) {
 
 // One token of a stream: a run of bytes other than white space.  Only the
 // first `kept` bytes are kept, so that a token of any length costs nothing;
-// `length` counts them all.
+// `length` counts them all.  Its place is kept as numbers and written out
+// only for a message: an army output holds millions of tokens.
 struct token {
     static constexpr std::size_t kept = 24;
     std::string text;
     std::size_t length = 0;
-    std::string where;
+    std::size_t line = 0, column = 0;
+
+    std::string where() const { return byte_stream::place(line, column); }
 
     // The token for a message, shortened when it is long.
     std::string shown() const {
@@ -115,7 +122,8 @@ inline bool next_token(byte_stream& in, token& t) {
     if (in.peek() == EOF) return false;
     t.text.clear();
     t.length = 0;
-    t.where = in.where();
+    t.line = in.line();
+    t.column = in.column();
     while (in.peek() != EOF && !white(in.peek())) {
         const int c = in.get();
         if (t.text.size() < token::kept) t.text += static_cast<char>(c);
