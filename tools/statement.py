@@ -25,11 +25,7 @@ import tempfile
 # display; --no-sandbox only for root, where its sandbox cannot start.
 CHROMIUM_FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update",
-                  "--disable-sync", "--no-pdf-header-footer",
-                  # The tagged PDF's structure tree is numbered in an order
-                  # that varies from run to run under load; untagged, the
-                  # same page prints the same bytes.
-                  "--disable-pdf-tagging"]
+                  "--disable-sync", "--no-pdf-header-footer"]
 # The PDF's dates: the zip entries' fixed time.
 PDF_DATE = b"D:19800101000000"
 
