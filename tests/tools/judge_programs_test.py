@@ -133,6 +133,13 @@ class ArmyChecker(unittest.TestCase):
         self.assertIn("fail: missing: cannot open", kept["feedback/judgemessage.txt"].decode())
         self.assertEqual(run("army_check", "in", "out", "missing",
                              files={"in": b"a\n", "out": b"1\n"})[0], 3)
+        # A missing feedback folder, named as the ICPC judges name it, is a
+        # judge error, never the jury's answer judged as the team's output.
+        for checker, given in [("pyramid_check", b"1\n0 0\n"), ("army_check", b"a\n")]:
+            with self.subTest(checker=checker):
+                answer = b"0\n\n" if checker == "pyramid_check" else b"1\n"
+                self.assertEqual(run(checker, "in", "ans", "absent/",
+                                     files={"in": given, "ans": answer}, stdin=answer)[0], 1)
         self.assertEqual(run("army_check", "in", "missing", "ans",
                              files={"in": b"a\n", "ans": b"1\n"})[0], 1)
         for args in [(), ("in",), ("in", "out"), ("in", "out", "ans", "report", "more")]:

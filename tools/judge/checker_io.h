@@ -139,9 +139,12 @@ struct call {
     std::string input, output, answer, feedback;
 };
 
+// A folder, or a name that says it is one: the ICPC judges name the feedback
+// folder with a final slash, and one that is missing must fail as a judge
+// error, not pass as Polygon's answer file.
 inline bool is_folder(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return (!path.empty() && path.back() == '/') || std::filesystem::is_directory(path, error);
 }
 
 // The convention of argv, or false for a command line none of them has.
