@@ -23,7 +23,10 @@ import judgetest
 from tooltest import main
 
 TIME_LIMIT = 1.0
-LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "4",
+# The wall-clock bound is ten times what an idle run may use (ILE: under a
+# tenth of it as CPU time), well above an interpreter's start on a loaded
+# machine (0.1 s idle, above 0.4 s seen under load).
+LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "10",
           "--output-limit", "8"]
 # The stand-ins that take a second or more: they run on one test only.
 SLOW = {"sleeper", "late", "spinner", "slow", "near", "four_children"}

@@ -57,8 +57,8 @@ STAND_INS = {
     "upper_miss": "open(OUTPUT, 'wb').write(answer(strict=True))\n",
     # Sleeps past any wall-clock bound.
     "sleeper": "import time\ntime.sleep(120)\n",
-    # Sleeps 5 s, then answers right.
-    "late": "import time\ntime.sleep(5)\nopen(OUTPUT, 'wb').write(answer())\n",
+    # Sleeps 30 s, past the tests' wall-clock bounds, then answers right.
+    "late": "import time\ntime.sleep(30)\nopen(OUTPUT, 'wb').write(answer())\n",
     # Spins until a limit stops it.
     "spinner": "while True:\n    pass\n",
     # Would use 3 s of CPU time, then answer right.
