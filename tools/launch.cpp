@@ -998,9 +998,11 @@ private:
     }
 
     // Reaps and restarts the tasks that have something to report; false
-    // once this process has no child left.
+    // once this process has no child left.  At most a batch of them each
+    // time: threads that trap a call again as soon as they are restarted
+    // would otherwise keep this loop, and the limits' sampling, waiting.
     bool reap() {
-        for (;;) {
+        for (int handled = 0; handled < 256; ++handled) {
             int status = 0;
             const pid_t pid = waitpid(-1, &status, __WALL | WNOHANG);
             if (pid < 0) return errno != ECHILD;
@@ -1017,6 +1019,7 @@ private:
                 if (!program_done_) wall_ = now_ns() - start_ - reading_;
             }
         }
+        return true;
     }
 
     // The wrapped program is about to end with `status`: the processes of
