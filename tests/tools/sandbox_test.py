@@ -137,10 +137,13 @@ HOSTILE = {
              "for _ in range(40):\n    held.append(os.memfd_create('hog'))\n"
              "    for _ in range(5):\n        os.write(held[-1], block)\n"
              "open(OUTPUT, 'wb').write(answer())\n",
-    # Processes, then threads, started until the system says no.
-    "forks": TRIED + "import time\nstarted = 0\n"
-    "while started < 1000:\n    try:\n        pid = os.fork()\n    except OSError:\n"
-    "        break\n    if pid == 0:\n        time.sleep(60)\n        os._exit(0)\n"
+    # Processes, then threads, started until the system says no.  The
+    # processes are sleep, spawned without a copy of the interpreter, whose
+    # pages a forked child would copy on write, costing CPU time of its own.
+    "forks": TRIED + "started = 0\n"
+    "while started < 1000:\n    try:\n"
+    "        os.posix_spawn('/usr/bin/sleep', ['sleep', '60'], {{}})\n"
+    "    except OSError:\n        break\n"
     "    started += 1\n"
     "if started > 64:\n    worked.append(f'{{started}} processes')\n" + VERDICT,
     "threads": TRIED + "import threading, time\nstarted = 0\n"
