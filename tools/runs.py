@@ -206,12 +206,13 @@ def classify(run, limits, message):
     """(verdict, detail) decided by the run alone, or (None, "") when its
     output is to be judged.  The rules, the same for every task, in order:
       OLE  SIGXFSZ ended it, or its output file passed the output limit
+      ML   a measured peak above the memory limit, or the control group's
+           OOM killer ended a process (the kernel's reclaim at the limit
+           costs CPU time of its own, so that a run held at the limit may
+           also be stopped at the time limit: this comes before every TL)
       TL   stopped at MARGIN times the time limit of CPU time (or SIGXCPU),
            or at the wall clock while busy
       ILE  stopped at the wall clock having used under IDLE_SHARE of it
-      ML   a measured peak above the memory limit, or the control group's
-           OOM killer ended a process (the kernel's reclaim at the limit
-           costs CPU time of its own, so this comes before the next rule)
       TL   ended by itself above the time limit
       ML   a failed run in which a memory limit was seen to stop something:
            the group's limit reached, or an allocation the machine could
@@ -222,18 +223,18 @@ def classify(run, limits, message):
     if run.signal == signal.SIGXFSZ or run.output == "large" or (
             run.output_bytes > limits.output * MB):
         return "OLE", f"output past {limits.output} MB"
-    if run.stopped == "cpu" or run.signal == signal.SIGXCPU:
-        return "TL", f"still running at {MARGIN * limits.time:g} s of CPU time: stopped"
-    if run.stopped == "wall":
-        if run.cpu < IDLE_SHARE * run.wall:
-            return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
-        return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
     said = f": {message}" if message else ""
     if run.peak_kib > limits.memory * 1024:
         return "ML", (f"peak memory {run.peak_kib / 1024:.1f} MB"
                       + (", the run's processes together" if run.together else ""))
     if run.group_limit_hit == 2:
         return "ML", f"{run.ended()} after the memory limit's OOM killer ended a process{said}"
+    if run.stopped == "cpu" or run.signal == signal.SIGXCPU:
+        return "TL", f"still running at {MARGIN * limits.time:g} s of CPU time: stopped"
+    if run.stopped == "wall":
+        if run.cpu < IDLE_SHARE * run.wall:
+            return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
+        return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
     if run.cpu > limits.time:
         return "TL", (f"ended by itself at {run.cpu:.2f} s of CPU time, under "
                       f"{MARGIN:g} x the limit")
