@@ -66,7 +66,8 @@
 // back and at its exit), or -1.  G is the group's peak memory (every page
 // charged to it: tmpfs, shared memory, memfd, page cache) and X whether the
 // group's limit was reached (1) or its OOM killer ended a process (2); P
-// counts forks refused at pids.max.  K is the box's used space at the end.
+// counts forks refused at pids.max.  K is the space the run added to the
+// box by its end (its output, say), the files copied in left out.
 // "output" says what the collected name was (none: absent; large: a regular
 // file past --output-limit, not copied), O its size.  D counts the bytes the
 // command wrote on stderr.
@@ -555,16 +556,16 @@ public:
         }
         for (const auto& [src, name] : s.box_files)
             if (!copy_in(src, name)) return false;
+        copied_kib_ = space_kib();
         return true;
     }
 
     const char* kind() const { return kind_; }
 
-    long long used_kib() const {
-        struct statvfs fs {};
-        if (std::strcmp(kind_, "tmpfs") != 0 || statvfs(path_.c_str(), &fs) != 0) return 0;
-        return static_cast<long long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
-    }
+    // The space the run added to the box.  The files copied in are left
+    // out: the launcher wrote them, so the run's group was never charged
+    // for their pages.
+    long long used_kib() const { return std::max(0LL, space_kib() - copied_kib_); }
 
     // What NAME is, copied to DEST when it is a regular file within `limit`.
     // No process of the run is left by then, so nothing changes under it.
@@ -596,6 +597,12 @@ public:
     }
 
 private:
+    long long space_kib() const {
+        struct statvfs fs {};
+        if (std::strcmp(kind_, "tmpfs") != 0 || statvfs(path_.c_str(), &fs) != 0) return 0;
+        return static_cast<long long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
+    }
+
     bool complain(const std::string& why) {
         std::fprintf(stderr, "launch: %s: %s\n", why.c_str(), std::strerror(errno));
         return false;
@@ -696,6 +703,7 @@ private:
 
     std::string path_;
     const char* kind_ = "none";
+    long long copied_kib_ = 0;
 };
 
 // The seccomp filter that stops the trapped calls for the tracer.

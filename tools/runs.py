@@ -107,7 +107,9 @@ class Report:
         self.process_peak_kib = fields["maxrss_kib"]
         if self.group != "none":
             # Every page charged to the run's group, but for the files the
-            # task itself keeps in the box (its input and output).
+            # task itself keeps in the box: box_kib is what the run added
+            # there (its output); the input, which the launcher copied in,
+            # was never charged to the group.
             self.peak_kib = max(0, fields["group_peak_kib"] - fields["box_kib"])
             self.together = True
         else:

@@ -287,6 +287,30 @@ class Hostile(unittest.TestCase):
                 self.assertIn(piece, detail)
 
 
+class Box(unittest.TestCase):
+    def test_the_input_copied_in_is_not_the_runs_memory(self):
+        # The launcher copies the input into the box, outside the run's
+        # group: only what the run adds there is taken off the group's peak,
+        # else a large input would be memory the run could use for free.
+        have, why = isolation()
+        absent = [need for need in ("group", "tmpfs") if need not in have]
+        if absent:
+            print(f"SKIPPED: the box's share of the group's peak: needs "
+                  f"{' and '.join(absent)} ({', '.join(why[n] for n in absent)})")
+            return
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        s.write("big.in", bytes(32 << 20))
+        os.mkdir(s.path("box"))
+        report, said = runs.launch(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), [
+            "--group-memory", str(128 << 20), "--box", s.path("box"),
+            "--box-size", str(64 << 20), "--box-file", s.path("big.in"), "big.in", "--dir",
+            s.path("box"), "--", "/bin/sh", "-c", "head -c 8388608 /dev/zero > out"])
+        self.assertIsNotNone(report, said)
+        self.assertEqual((report.box, report.exit), ("tmpfs", 0))
+        self.assertEqual(report.fields["box_kib"], 8 << 10)
+
+
 class Reports(unittest.TestCase):
     """The launcher's report has one reader, which refuses any line that is
     not exactly the launcher's, never raising anything else."""
