@@ -12,9 +12,11 @@ number that is not one) is refused with a reason, never raised.
 """
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
+import unicodedata
 
 import testset
 
@@ -59,6 +61,11 @@ FIELDS = {"exit": _INT, "signal": _INT, "cpu_ns": _INT, "wall_ns": _INT, "maxrss
           "stderr_bytes": _INT}
 
 
+# A number of the report: ASCII digits only (str.isdigit admits others, such
+# as '²', that int() refuses), a sign at most once.
+_NUMBER = re.compile(r"-?[0-9]{1,19}")
+
+
 def parse_report(text):
     """The launcher's one line as {field: value}; ReportError otherwise."""
     lines = text.splitlines()
@@ -71,7 +78,7 @@ def parse_report(text):
             raise ReportError(f"unexpected field {word[:40]!r}")
         kind = FIELDS[name]
         if kind is _INT:
-            if not value.lstrip("-").isdigit() or len(value) > 20:
+            if not _NUMBER.fullmatch(value):
                 raise ReportError(f"{name} is not a number: {value[:40]!r}")
             report[name] = int(value)
         elif value in kind:
@@ -172,16 +179,23 @@ def launch(launcher, arguments, timeout=None, pass_fds=()):
 
 
 def printable(text):
-    """`text` with every control character but the line break escaped, so that
-    a program's words cannot move the cursor or rewrite a terminal."""
+    """`text` with every control or format character but the line break
+    escaped (C0, DEL, C1, and such as the bidirectional overrides, which
+    reorder what a terminal shows), so that a program's words cannot move the
+    cursor, rewrite a terminal or turn a line of the table around."""
     out = []
     for c in text:
-        code = ord(c)
-        if c == "\n" or (code >= 0x20 and code != 0x7F and not 0x80 <= code < 0xA0):
+        if c == "\n" or unicodedata.category(c) not in _HIDDEN:
             out.append(c)
         else:
-            out.append(f"\\x{code:02x}")
+            code = ord(c)
+            out.append(f"\\x{code:02x}" if code < 0x100 else f"\\u{code:04x}")
     return "".join(out)
+
+
+# Unicode's control, format, private, unassigned, surrogate, line and
+# paragraph separator categories.
+_HIDDEN = {"Cc", "Cf", "Co", "Cn", "Cs", "Zl", "Zp"}
 
 
 # The most of a program's words shown in a verdict's detail.

@@ -174,8 +174,9 @@ HOSTILE = {
     "stderr_flood": "block = b'x' * (1 << 20)\n"
                     "for _ in range(256):\n    os.write(2, block)\n"
                     "open(OUTPUT, 'wb').write(answer())\n",
-    # Terminal escape sequences on stderr, then a failure.
-    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07'\n"
+    # Terminal escape sequences and a right-to-left override on stderr,
+    # then a failure.
+    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\u202e'\n"
                "                 'invoke: every tag holds\\r\\n')\n"
                "sys.exit(1)\n",
 }
@@ -197,7 +198,7 @@ ROWS = [
     ("disk", "tmpfs", "OK", ""),
     ("fifo", "", "WA", "not a plain file"),
     ("stderr_flood", "", "OK", ""),
-    ("escapes", "", "RE", "\\x1b[2J\\x1b[H\\x1b]0;owned\\x07invoke: every tag holds"),
+    ("escapes", "", "RE", "\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\u202einvoke: every tag holds"),
 ]
 
 
@@ -270,6 +271,7 @@ class Hostile(unittest.TestCase):
         # invoke ended with its table, the tags aside (none is given here).
         self.assertEqual((p.returncode, err), (0, ""), out)
         self.assertNotIn(b"\x1b", p.stdout)
+        self.assertNotIn("\u202e".encode(), p.stdout)
         lines = out.splitlines()
         header = next(i for i, line in enumerate(lines) if line.startswith("test "))
         self.assertEqual(lines[header].split(), ["test"] + solvers + ["line"])
@@ -322,6 +324,8 @@ class Reports(unittest.TestCase):
         (GOOD.replace("exit=0", "exit=zz"), "exit is not a number"),
         (GOOD.replace("exit=0", "exit="), "exit is not a number"),
         (GOOD.replace("exit=0", "exit=1" + "0" * 30), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit=--5"), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit=\u00b2"), "exit is not a number"),
         (GOOD.replace("stopped=none", "stopped=never"), "stopped is not one of"),
         (GOOD.replace("signal=0 ", ""), "no signal"),
         (GOOD + " signal=9", "unexpected field 'signal=9'"),
