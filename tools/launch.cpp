@@ -657,12 +657,21 @@ private:
     // Empties a folder the run wrote, without recursion: it walks down one
     // folder at a time (opened without following a link), keeping only the
     // names of the way down, and removes every entry once nothing is below.
-    // Only folders are ever opened.
+    // Only folders are ever opened.  The run may have taken the rights to
+    // one away (mode 000, or no write right): each is given back to its
+    // owner before it is entered, and a folder that still cannot be opened
+    // or removed is left, once, so that the walk always ends.
     static void empty(const std::string& top) {
+        using identity = std::pair<dev_t, ino_t>;
+        std::set<identity> left;
         int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        std::vector<std::string> way;
+        std::vector<std::pair<std::string, identity>> way;
         while (fd >= 0) {
             std::string below;
+            identity below_id{};
+            // The duplicate shares the offset, which an earlier pass of this
+            // folder moved: each pass reads it from its start.
+            lseek(fd, 0, SEEK_SET);
             DIR* dir = fdopendir(dup(fd));
             if (dir == nullptr) break;
             std::vector<std::string> files;
@@ -672,6 +681,8 @@ private:
                 struct stat info {};
                 if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
                 if (S_ISDIR(info.st_mode)) {
+                    below_id = {info.st_dev, info.st_ino};
+                    if (left.count(below_id) != 0) continue;
                     below = name;
                     break;
                 }
@@ -680,22 +691,24 @@ private:
             closedir(dir);
             for (const std::string& name : files) unlinkat(fd, name.c_str(), 0);
             if (!below.empty()) {
+                fchmodat(fd, below.c_str(), S_IRWXU, 0);
                 const int next =
                     openat(fd, below.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (next < 0) {
-                    unlinkat(fd, below.c_str(), AT_REMOVEDIR);
+                    if (unlinkat(fd, below.c_str(), AT_REMOVEDIR) != 0) left.insert(below_id);
                     continue;
                 }
                 close(fd);
                 fd = next;
-                way.push_back(below);
+                way.emplace_back(below, below_id);
                 continue;
             }
             if (way.empty()) break;
             const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             close(fd);
             fd = up;
-            if (fd >= 0) unlinkat(fd, way.back().c_str(), AT_REMOVEDIR);
+            if (fd < 0 || unlinkat(fd, way.back().first.c_str(), AT_REMOVEDIR) != 0)
+                left.insert(way.back().second);
             way.pop_back();
         }
         if (fd >= 0) close(fd);

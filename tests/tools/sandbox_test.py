@@ -10,6 +10,7 @@ that try something report what worked on stderr and exit 1 (RE, the words
 in the detail), else they answer right (OK)."""
 
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -311,6 +312,38 @@ class Box(unittest.TestCase):
         self.assertIsNotNone(report, said)
         self.assertEqual((report.box, report.exit), ("tmpfs", 0))
         self.assertEqual(report.fields["box_kib"], 8 << 10)
+
+
+    def test_a_folder_box_whose_rights_the_run_took_is_emptied(self):
+        # Without root the box is a plain folder the run owns, emptied entry by
+        # entry: folders it closed to itself (mode 000, no write right) are
+        # opened again, and the launcher ends.  As root, the run is another
+        # user, as an unprivileged caller would be.
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        launcher = s.path("launch")
+        shutil.copyfile(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), launcher)
+        os.chmod(launcher, 0o755)
+        box = s.path("box")
+        os.mkdir(box)
+        as_user = []
+        if os.geteuid() == 0:
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                print("SKIPPED: a folder box closed by its run (as root, setpriv is needed to "
+                      "run the launcher as another user)")
+                return
+            user = str(judgetest.RUN_USER)
+            os.chown(box, judgetest.RUN_USER, judgetest.RUN_USER)
+            as_user = [setpriv, "--reuid", user, "--regid", user, "--clear-groups"]
+        closing = ("mkdir -p a/b/c && touch a/b/c/f && chmod 000 a/b; mkdir d && touch d/f && "
+                   "chmod 500 d; mkdir -p e/f && ln -s / e/f/root && mkfifo e/p && chmod 300 e")
+        p = subprocess.run(as_user + [launcher, "--box", box, "--dir", box, "--", "/bin/sh",
+                                      "-c", closing],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        report = runs.parse_report(p.stdout.decode())
+        self.assertEqual((p.returncode, report.box, report.exit), (0, "dir", 0), p.stderr)
+        self.assertEqual(os.listdir(box), [])
 
 
 class Reports(unittest.TestCase):
