@@ -664,6 +664,10 @@ private:
     static void empty(const std::string& top) {
         using identity = std::pair<dev_t, ino_t>;
         std::set<identity> left;
+        // The run may have closed the box itself to itself as well.
+        struct stat top_info {};
+        if (lstat(top.c_str(), &top_info) == 0 && S_ISDIR(top_info.st_mode))
+            chmod(top.c_str(), S_IRWXU);
         int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         std::vector<std::pair<std::string, identity>> way;
         while (fd >= 0) {

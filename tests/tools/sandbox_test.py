@@ -337,7 +337,8 @@ class Box(unittest.TestCase):
             os.chown(box, judgetest.RUN_USER, judgetest.RUN_USER)
             as_user = [setpriv, "--reuid", user, "--regid", user, "--clear-groups"]
         closing = ("mkdir -p a/b/c && touch a/b/c/f && chmod 000 a/b; mkdir d && touch d/f && "
-                   "chmod 500 d; mkdir -p e/f && ln -s / e/f/root && mkfifo e/p && chmod 300 e")
+                   "chmod 500 d; mkdir -p e/f && ln -s / e/f/root && mkfifo e/p && chmod 300 e; "
+                   "chmod 000 .")
         p = subprocess.run(as_user + [launcher, "--box", box, "--dir", box, "--", "/bin/sh",
                                       "-c", closing],
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
