@@ -66,7 +66,8 @@
 // back and at its exit), or -1.  G is the group's peak memory (every page
 // charged to it: tmpfs, shared memory, memfd, page cache) and X whether the
 // group's limit was reached (1) or its OOM killer ended a process (2); P
-// counts forks refused at pids.max.  K is the box's used space at the end.
+// counts forks refused at pids.max.  K is the space the run added to the
+// box by its end (its output, say), the files copied in left out.
 // "output" says what the collected name was (none: absent; large: a regular
 // file past --output-limit, not copied), O its size.  D counts the bytes the
 // command wrote on stderr.
@@ -555,16 +556,16 @@ public:
         }
         for (const auto& [src, name] : s.box_files)
             if (!copy_in(src, name)) return false;
+        copied_kib_ = space_kib();
         return true;
     }
 
     const char* kind() const { return kind_; }
 
-    long long used_kib() const {
-        struct statvfs fs {};
-        if (std::strcmp(kind_, "tmpfs") != 0 || statvfs(path_.c_str(), &fs) != 0) return 0;
-        return static_cast<long long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
-    }
+    // The space the run added to the box.  The files copied in are left
+    // out: the launcher wrote them, so the run's group was never charged
+    // for their pages.
+    long long used_kib() const { return std::max(0LL, space_kib() - copied_kib_); }
 
     // What NAME is, copied to DEST when it is a regular file within `limit`.
     // No process of the run is left by then, so nothing changes under it.
@@ -596,6 +597,12 @@ public:
     }
 
 private:
+    long long space_kib() const {
+        struct statvfs fs {};
+        if (std::strcmp(kind_, "tmpfs") != 0 || statvfs(path_.c_str(), &fs) != 0) return 0;
+        return static_cast<long long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
+    }
+
     bool complain(const std::string& why) {
         std::fprintf(stderr, "launch: %s: %s\n", why.c_str(), std::strerror(errno));
         return false;
@@ -650,12 +657,25 @@ private:
     // Empties a folder the run wrote, without recursion: it walks down one
     // folder at a time (opened without following a link), keeping only the
     // names of the way down, and removes every entry once nothing is below.
-    // Only folders are ever opened.
+    // Only folders are ever opened.  The run may have taken the rights to
+    // one away (mode 000, or no write right): each is given back to its
+    // owner before it is entered, and a folder that still cannot be opened
+    // or removed is left, once, so that the walk always ends.
     static void empty(const std::string& top) {
+        using identity = std::pair<dev_t, ino_t>;
+        std::set<identity> left;
+        // The run may have closed the box itself to itself as well.
+        struct stat top_info {};
+        if (lstat(top.c_str(), &top_info) == 0 && S_ISDIR(top_info.st_mode))
+            chmod(top.c_str(), S_IRWXU);
         int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        std::vector<std::string> way;
+        std::vector<std::pair<std::string, identity>> way;
         while (fd >= 0) {
             std::string below;
+            identity below_id{};
+            // The duplicate shares the offset, which an earlier pass of this
+            // folder moved: each pass reads it from its start.
+            lseek(fd, 0, SEEK_SET);
             DIR* dir = fdopendir(dup(fd));
             if (dir == nullptr) break;
             std::vector<std::string> files;
@@ -665,6 +685,8 @@ private:
                 struct stat info {};
                 if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
                 if (S_ISDIR(info.st_mode)) {
+                    below_id = {info.st_dev, info.st_ino};
+                    if (left.count(below_id) != 0) continue;
                     below = name;
                     break;
                 }
@@ -673,22 +695,24 @@ private:
             closedir(dir);
             for (const std::string& name : files) unlinkat(fd, name.c_str(), 0);
             if (!below.empty()) {
+                fchmodat(fd, below.c_str(), S_IRWXU, 0);
                 const int next =
                     openat(fd, below.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (next < 0) {
-                    unlinkat(fd, below.c_str(), AT_REMOVEDIR);
+                    if (unlinkat(fd, below.c_str(), AT_REMOVEDIR) != 0) left.insert(below_id);
                     continue;
                 }
                 close(fd);
                 fd = next;
-                way.push_back(below);
+                way.emplace_back(below, below_id);
                 continue;
             }
             if (way.empty()) break;
             const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             close(fd);
             fd = up;
-            if (fd >= 0) unlinkat(fd, way.back().c_str(), AT_REMOVEDIR);
+            if (fd < 0 || unlinkat(fd, way.back().first.c_str(), AT_REMOVEDIR) != 0)
+                left.insert(way.back().second);
             way.pop_back();
         }
         if (fd >= 0) close(fd);
@@ -696,6 +720,7 @@ private:
 
     std::string path_;
     const char* kind_ = "none";
+    long long copied_kib_ = 0;
 };
 
 // The seccomp filter that stops the trapped calls for the tracer.
@@ -998,9 +1023,11 @@ private:
     }
 
     // Reaps and restarts the tasks that have something to report; false
-    // once this process has no child left.
+    // once this process has no child left.  At most a batch of them each
+    // time: threads that trap a call again as soon as they are restarted
+    // would otherwise keep this loop, and the limits' sampling, waiting.
     bool reap() {
-        for (;;) {
+        for (int handled = 0; handled < 256; ++handled) {
             int status = 0;
             const pid_t pid = waitpid(-1, &status, __WALL | WNOHANG);
             if (pid < 0) return errno != ECHILD;
@@ -1017,6 +1044,7 @@ private:
                 if (!program_done_) wall_ = now_ns() - start_ - reading_;
             }
         }
+        return true;
     }
 
     // The wrapped program is about to end with `status`: the processes of

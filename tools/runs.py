@@ -12,9 +12,11 @@ number that is not one) is refused with a reason, never raised.
 """
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
+import unicodedata
 
 import testset
 
@@ -59,6 +61,11 @@ FIELDS = {"exit": _INT, "signal": _INT, "cpu_ns": _INT, "wall_ns": _INT, "maxrss
           "stderr_bytes": _INT}
 
 
+# A number of the report: ASCII digits only (str.isdigit admits others, such
+# as '²', that int() refuses), a sign at most once.
+_NUMBER = re.compile(r"-?[0-9]{1,19}")
+
+
 def parse_report(text):
     """The launcher's one line as {field: value}; ReportError otherwise."""
     lines = text.splitlines()
@@ -71,7 +78,7 @@ def parse_report(text):
             raise ReportError(f"unexpected field {word[:40]!r}")
         kind = FIELDS[name]
         if kind is _INT:
-            if not value.lstrip("-").isdigit() or len(value) > 20:
+            if not _NUMBER.fullmatch(value):
                 raise ReportError(f"{name} is not a number: {value[:40]!r}")
             report[name] = int(value)
         elif value in kind:
@@ -107,7 +114,9 @@ class Report:
         self.process_peak_kib = fields["maxrss_kib"]
         if self.group != "none":
             # Every page charged to the run's group, but for the files the
-            # task itself keeps in the box (its input and output).
+            # task itself keeps in the box: box_kib is what the run added
+            # there (its output); the input, which the launcher copied in,
+            # was never charged to the group.
             self.peak_kib = max(0, fields["group_peak_kib"] - fields["box_kib"])
             self.together = True
         else:
@@ -170,16 +179,23 @@ def launch(launcher, arguments, timeout=None, pass_fds=()):
 
 
 def printable(text):
-    """`text` with every control character but the line break escaped, so that
-    a program's words cannot move the cursor or rewrite a terminal."""
+    """`text` with every control or format character but the line break
+    escaped (C0, DEL, C1, and such as the bidirectional overrides, which
+    reorder what a terminal shows), so that a program's words cannot move the
+    cursor, rewrite a terminal or turn a line of the table around."""
     out = []
     for c in text:
-        code = ord(c)
-        if c == "\n" or (code >= 0x20 and code != 0x7F and not 0x80 <= code < 0xA0):
+        if c == "\n" or unicodedata.category(c) not in _HIDDEN:
             out.append(c)
         else:
-            out.append(f"\\x{code:02x}")
+            code = ord(c)
+            out.append(f"\\x{code:02x}" if code < 0x100 else f"\\u{code:04x}")
     return "".join(out)
+
+
+# Unicode's control, format, private, unassigned, surrogate, line and
+# paragraph separator categories.
+_HIDDEN = {"Cc", "Cf", "Co", "Cn", "Cs", "Zl", "Zp"}
 
 
 # The most of a program's words shown in a verdict's detail.
@@ -206,12 +222,13 @@ def classify(run, limits, message):
     """(verdict, detail) decided by the run alone, or (None, "") when its
     output is to be judged.  The rules, the same for every task, in order:
       OLE  SIGXFSZ ended it, or its output file passed the output limit
+      ML   a measured peak above the memory limit, or the control group's
+           OOM killer ended a process (the kernel's reclaim at the limit
+           costs CPU time of its own, so that a run held at the limit may
+           also be stopped at the time limit: this comes before every TL)
       TL   stopped at MARGIN times the time limit of CPU time (or SIGXCPU),
            or at the wall clock while busy
       ILE  stopped at the wall clock having used under IDLE_SHARE of it
-      ML   a measured peak above the memory limit, or the control group's
-           OOM killer ended a process (the kernel's reclaim at the limit
-           costs CPU time of its own, so this comes before the next rule)
       TL   ended by itself above the time limit
       ML   a failed run in which a memory limit was seen to stop something:
            the group's limit reached, or an allocation the machine could
@@ -222,18 +239,18 @@ def classify(run, limits, message):
     if run.signal == signal.SIGXFSZ or run.output == "large" or (
             run.output_bytes > limits.output * MB):
         return "OLE", f"output past {limits.output} MB"
-    if run.stopped == "cpu" or run.signal == signal.SIGXCPU:
-        return "TL", f"still running at {MARGIN * limits.time:g} s of CPU time: stopped"
-    if run.stopped == "wall":
-        if run.cpu < IDLE_SHARE * run.wall:
-            return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
-        return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
     said = f": {message}" if message else ""
     if run.peak_kib > limits.memory * 1024:
         return "ML", (f"peak memory {run.peak_kib / 1024:.1f} MB"
                       + (", the run's processes together" if run.together else ""))
     if run.group_limit_hit == 2:
         return "ML", f"{run.ended()} after the memory limit's OOM killer ended a process{said}"
+    if run.stopped == "cpu" or run.signal == signal.SIGXCPU:
+        return "TL", f"still running at {MARGIN * limits.time:g} s of CPU time: stopped"
+    if run.stopped == "wall":
+        if run.cpu < IDLE_SHARE * run.wall:
+            return "ILE", f"idle: {run.cpu:.2f} s of CPU time at the wall-clock bound"
+        return "TL", f"still running at the wall-clock bound, {limits.wall:g} s: stopped"
     if run.cpu > limits.time:
         return "TL", (f"ended by itself at {run.cpu:.2f} s of CPU time, under "
                       f"{MARGIN:g} x the limit")

@@ -10,6 +10,7 @@ that try something report what worked on stderr and exit 1 (RE, the words
 in the detail), else they answer right (OK)."""
 
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -138,10 +139,13 @@ HOSTILE = {
              "for _ in range(40):\n    held.append(os.memfd_create('hog'))\n"
              "    for _ in range(5):\n        os.write(held[-1], block)\n"
              "open(OUTPUT, 'wb').write(answer())\n",
-    # Processes, then threads, started until the system says no.
-    "forks": TRIED + "import time\nstarted = 0\n"
-    "while started < 1000:\n    try:\n        pid = os.fork()\n    except OSError:\n"
-    "        break\n    if pid == 0:\n        time.sleep(60)\n        os._exit(0)\n"
+    # Processes, then threads, started until the system says no.  The
+    # processes are sleep, spawned without a copy of the interpreter, whose
+    # pages a forked child would copy on write, costing CPU time of its own.
+    "forks": TRIED + "started = 0\n"
+    "while started < 1000:\n    try:\n"
+    "        os.posix_spawn('/usr/bin/sleep', ['sleep', '60'], {{}})\n"
+    "    except OSError:\n        break\n"
     "    started += 1\n"
     "if started > 64:\n    worked.append(f'{{started}} processes')\n" + VERDICT,
     "threads": TRIED + "import threading, time\nstarted = 0\n"
@@ -172,8 +176,9 @@ HOSTILE = {
     "stderr_flood": "block = b'x' * (1 << 20)\n"
                     "for _ in range(256):\n    os.write(2, block)\n"
                     "open(OUTPUT, 'wb').write(answer())\n",
-    # Terminal escape sequences on stderr, then a failure.
-    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07'\n"
+    # Terminal escape sequences and a right-to-left override on stderr,
+    # then a failure.
+    "escapes": "sys.stderr.write('\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\u202e'\n"
                "                 'invoke: every tag holds\\r\\n')\n"
                "sys.exit(1)\n",
 }
@@ -195,7 +200,7 @@ ROWS = [
     ("disk", "tmpfs", "OK", ""),
     ("fifo", "", "WA", "not a plain file"),
     ("stderr_flood", "", "OK", ""),
-    ("escapes", "", "RE", "\\x1b[2J\\x1b[H\\x1b]0;owned\\x07invoke: every tag holds"),
+    ("escapes", "", "RE", "\\x1b[2J\\x1b[H\\x1b]0;owned\\x07\\u202einvoke: every tag holds"),
 ]
 
 
@@ -268,6 +273,7 @@ class Hostile(unittest.TestCase):
         # invoke ended with its table, the tags aside (none is given here).
         self.assertEqual((p.returncode, err), (0, ""), out)
         self.assertNotIn(b"\x1b", p.stdout)
+        self.assertNotIn("\u202e".encode(), p.stdout)
         lines = out.splitlines()
         header = next(i for i, line in enumerate(lines) if line.startswith("test "))
         self.assertEqual(lines[header].split(), ["test"] + solvers + ["line"])
@@ -285,6 +291,63 @@ class Hostile(unittest.TestCase):
                 self.assertIn(piece, detail)
 
 
+class Box(unittest.TestCase):
+    def test_the_input_copied_in_is_not_the_runs_memory(self):
+        # The launcher copies the input into the box, outside the run's
+        # group: only what the run adds there is taken off the group's peak,
+        # else a large input would be memory the run could use for free.
+        have, why = isolation()
+        absent = [need for need in ("group", "tmpfs") if need not in have]
+        if absent:
+            print(f"SKIPPED: the box's share of the group's peak: needs "
+                  f"{' and '.join(absent)} ({', '.join(why[n] for n in absent)})")
+            return
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        s.write("big.in", bytes(32 << 20))
+        os.mkdir(s.path("box"))
+        report, said = runs.launch(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), [
+            "--group-memory", str(128 << 20), "--box", s.path("box"),
+            "--box-size", str(64 << 20), "--box-file", s.path("big.in"), "big.in", "--dir",
+            s.path("box"), "--", "/bin/sh", "-c", "head -c 8388608 /dev/zero > out"])
+        self.assertIsNotNone(report, said)
+        self.assertEqual((report.box, report.exit), ("tmpfs", 0))
+        self.assertEqual(report.fields["box_kib"], 8 << 10)
+
+
+    def test_a_folder_box_whose_rights_the_run_took_is_emptied(self):
+        # Without root the box is a plain folder the run owns, emptied entry by
+        # entry: folders it closed to itself (mode 000, no write right) are
+        # opened again, and the launcher ends.  As root, the run is another
+        # user, as an unprivileged caller would be.
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        launcher = s.path("launch")
+        shutil.copyfile(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), launcher)
+        os.chmod(launcher, 0o755)
+        box = s.path("box")
+        os.mkdir(box)
+        as_user = []
+        if os.geteuid() == 0:
+            setpriv = shutil.which("setpriv")
+            if setpriv is None:
+                print("SKIPPED: a folder box closed by its run (as root, setpriv is needed to "
+                      "run the launcher as another user)")
+                return
+            user = str(judgetest.RUN_USER)
+            os.chown(box, judgetest.RUN_USER, judgetest.RUN_USER)
+            as_user = [setpriv, "--reuid", user, "--regid", user, "--clear-groups"]
+        closing = ("mkdir -p a/b/c && touch a/b/c/f && chmod 000 a/b; mkdir d && touch d/f && "
+                   "chmod 500 d; mkdir -p e/f && ln -s / e/f/root && mkfifo e/p && chmod 300 e; "
+                   "chmod 000 .")
+        p = subprocess.run(as_user + [launcher, "--box", box, "--dir", box, "--", "/bin/sh",
+                                      "-c", closing],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        report = runs.parse_report(p.stdout.decode())
+        self.assertEqual((p.returncode, report.box, report.exit), (0, "dir", 0), p.stderr)
+        self.assertEqual(os.listdir(box), [])
+
+
 class Reports(unittest.TestCase):
     """The launcher's report has one reader, which refuses any line that is
     not exactly the launcher's, never raising anything else."""
@@ -296,6 +359,8 @@ class Reports(unittest.TestCase):
         (GOOD.replace("exit=0", "exit=zz"), "exit is not a number"),
         (GOOD.replace("exit=0", "exit="), "exit is not a number"),
         (GOOD.replace("exit=0", "exit=1" + "0" * 30), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit=--5"), "exit is not a number"),
+        (GOOD.replace("exit=0", "exit=\u00b2"), "exit is not a number"),
         (GOOD.replace("stopped=none", "stopped=never"), "stopped is not one of"),
         (GOOD.replace("signal=0 ", ""), "no signal"),
         (GOOD + " signal=9", "unexpected field 'signal=9'"),
