@@ -14,9 +14,10 @@
 // a negative count, coordinates the tree cannot span, a tree this process
 // cannot hold, a read error) is refused with one line
 // "tree_solver: pyramid.in: reason" on stderr, exit status 1 and an empty
-// "pyramid.out"; so is memory that runs out.  An output that names the same
-// file as the input is refused before it is opened, and the file is left as
-// it is.  Coordinates below 0 are allowed: the part of an interval below 0 is
+// "pyramid.out"; so is memory that runs out, and so, naming "pyramid.out",
+// is an output that cannot be created, written or closed.  An output that
+// names the same file as the input is refused before it is opened, and the
+// file is left as it is.  Coordinates below 0 are allowed: the part of an interval below 0 is
 // neither marked nor tested.
 #include "segment_tree.h"
 

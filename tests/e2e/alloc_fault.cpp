@@ -4,12 +4,12 @@
 // the k-th on, as a tight limit would.
 //
 // Counts the allocations made once main has started (malloc, calloc,
-// realloc, and every form of operator new and new[]); the one numbered
-// ALLOC_FAULT_AT (from 1) fails, and with ALLOC_FAULT_FROM set, every one from
-// that number on fails: the C functions return null with errno
-// ENOMEM, as the C library's own do, a throwing
-// operator new throws std::bad_alloc, a nothrow one returns null.  Every other
-// allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
+// realloc, the aligned C allocations, and every form of operator new and
+// new[]); the one numbered ALLOC_FAULT_AT (from 1) fails, and with
+// ALLOC_FAULT_FROM set, every one from that number on fails: the C functions
+// return null with errno ENOMEM (posix_memalign returns ENOMEM), as the C
+// library's own do, a throwing operator new throws std::bad_alloc, a nothrow
+// one returns null.  Every other allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
 // reached is written there at exit, so a table can tell that its k covered the
 // whole run.
 //
@@ -172,6 +172,24 @@ void* realloc(void* p, std::size_t bytes) {
         return q;
     }
     return fails() ? failed() : next_realloc(p, bytes);
+}
+
+// The aligned C allocations, counted like the others (no program of the
+// project asks for them today; a library call that does is still covered).
+int posix_memalign(void** p, std::size_t align, std::size_t bytes) {
+    static const auto next =
+        next_symbol<int (*)(void**, std::size_t, std::size_t)>("posix_memalign");
+    return fails() ? ENOMEM : next(p, align, bytes);
+}
+
+void* aligned_alloc(std::size_t align, std::size_t bytes) {
+    static const auto next = next_symbol<void* (*)(std::size_t, std::size_t)>("aligned_alloc");
+    return fails() ? failed() : next(align, bytes);
+}
+
+void* memalign(std::size_t align, std::size_t bytes) {
+    static const auto next = next_symbol<void* (*)(std::size_t, std::size_t)>("memalign");
+    return fails() ? failed() : next(align, bytes);
 }
 
 void free(void* p) {
