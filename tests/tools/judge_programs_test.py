@@ -4,7 +4,6 @@ statement's bounds, and the army checker under Polygon's and the ICPC call
 on a table of outputs and on outputs as large as the output limit."""
 
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -166,10 +165,10 @@ class ArmyChecker(unittest.TestCase):
                 feedback = os.path.join(scratch, "feedback") + os.sep
                 os.makedirs(feedback)
 
-                def limit():
-                    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
                 p = subprocess.Popen([os.path.join(tooltest.BIN_DIR, "army_check"), ans, ans,
-                                      feedback], stdin=subprocess.PIPE, preexec_fn=limit)
+                                      feedback], stdin=subprocess.PIPE,
+                                     preexec_fn=tooltest.address_space_limit("army_check",
+                                                                             ADDRESS_SPACE))
                 block = unit * ((1 << 20) // len(unit))
                 try:
                     p.stdin.write(start)

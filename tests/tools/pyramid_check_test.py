@@ -4,7 +4,6 @@ ICPC format's (values separated by any white space), and hostile outputs as
 large as the packages' output limit."""
 
 import os
-import resource
 import subprocess
 import tempfile
 import unittest
@@ -227,8 +226,7 @@ class HostileOutputs(unittest.TestCase):
     ]
 
     def limited(self, argv, stdin_path):
-        def limit():
-            resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+        limit = tooltest.address_space_limit(os.path.basename(argv[0]), ADDRESS_SPACE)
         with open(stdin_path, "rb") as given:
             return subprocess.run(argv, stdin=given, capture_output=True, timeout=120,
                                   preexec_fn=limit)

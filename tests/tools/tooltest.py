@@ -6,6 +6,7 @@ tool from DIR in a scratch directory holding the given files."""
 
 import argparse
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,22 @@ def run(tool, *args, files=None, stdin=None, keep=None):
                 with open(path, "rb") as f:
                     kept[name] = f.read()
         return p.returncode, p.stdout, p.stderr, kept
+
+
+def address_space_limit(tool, limit):
+    """A preexec function that sets an address-space limit of `limit` bytes
+    on `tool`, or None for a sanitizer build, whose shadow memory fits no
+    such limit: there the run proves the verdict, not the memory bound, and
+    says so."""
+    with open(os.path.join(BIN_DIR, tool), "rb") as f:
+        if b"__asan_init" in f.read():
+            print(f"SKIPPED: {tool}'s address-space limit: a sanitizer build's shadow "
+                  "memory fits none")
+            return None
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return limited
 
 
 def main():
