@@ -21,6 +21,16 @@
 //     --wrapped              the command is a wrapper (bubblewrap) that execs
 //                            the real program once: exit status, signal and
 //                            "left" are that program's (implies tracing)
+//     --filter               refuse, in the command, the system calls that
+//                            cross runs or reach the kernel's shared state
+//                            (launch_filter.h): each fails with EPERM, and
+//                            the report counts and names them
+//     --filter-fd N          with --wrapped: the wrapper finds that filter,
+//                            compiled, on its descriptor N (3 to 1023) and
+//                            loads it right before it execs the program
+//                            (bubblewrap's --seccomp N), so that its own
+//                            setup (mounts, namespaces, netlink) is not
+//                            refused; implies --filter
 //   Run isolation (each used only when launch is root, else ignored):
 //     --user UID:GID         the command runs as this user and group, with no
 //                            supplementary groups (its capabilities go)
@@ -46,7 +56,7 @@
 //   stopped=none|cpu|wall enomem=N enomem_beyond=B left=L huge_kib=H
 //   group=none|v1|v2 group_peak_kib=G group_limit_hit=X pids_hit=P
 //   box=none|tmpfs|dir box_kib=K output=none|file|large|other output_bytes=O
-//   stderr_bytes=D
+//   stderr_bytes=D refused=F refused_calls=NAMES
 // E is the command's exit status (-1 when a signal S ended it; S is 0
 // otherwise).  C is the user plus system time of every process of the run:
 // the control group's usage, which counts every process however it was
@@ -70,7 +80,9 @@
 // box by its end (its output, say), the files copied in left out.
 // "output" says what the collected name was (none: absent; large: a regular
 // file past --output-limit, not copied), O its size.  D counts the bytes the
-// command wrote on stderr.
+// command wrote on stderr.  F counts the calls the filter refused, NAMES
+// names the first few different ones, with commas ("flock,socket(AF_VSOCK)"),
+// or is "-" (none, or the filter fails them unnamed: no x86-64).
 //
 // The run's processes: every process whose chain of parents leads to the
 // launcher, which is child subreaper, so orphans come back to it; under a
@@ -119,11 +131,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "launch_filter.h"
+
 namespace {
 
-// What a trapped system call is, in the filter's return data.
-constexpr std::uint16_t allocation_call = 1;
-constexpr std::uint16_t release_call = 2;
+using launch_filter::allocation_call;
+// The different refused calls the report names.
+constexpr std::size_t refused_named = 4;
 // The bytes of the command's stderr kept: a failure's last words.
 constexpr std::size_t stderr_keep = 64 * 1024;
 constexpr rlim_t descriptors = 1024;
@@ -133,7 +147,8 @@ struct settings {
     double cpu_limit = 0, wall_limit = 0;  // 0: none
     unsigned long long memory_limit = 0, output_limit = 0, group_memory = 0;
     unsigned long long pids_limit = 0, box_size = 0, box_inodes = 0;
-    bool trace_memory = false, huge_pages = false, wrapped = false;
+    bool trace_memory = false, huge_pages = false, wrapped = false, filter = false;
+    int filter_fd = -1;  // the wrapper's descriptor of the refusal filter
     bool switch_user = false;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -183,9 +198,12 @@ settings parse(int argc, char** argv) {
             ++i;
             break;
         }
-        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped") {
+        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped" ||
+            arg == "--filter") {
             (arg == "--trace-memory" ? s.trace_memory
-                                     : arg == "--huge-pages" ? s.huge_pages : s.wrapped) = true;
+             : arg == "--huge-pages" ? s.huge_pages
+             : arg == "--wrapped"    ? s.wrapped
+                                     : s.filter) = true;
             continue;
         }
         const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
@@ -201,6 +219,12 @@ settings parse(int argc, char** argv) {
         else if (arg == "--output-limit") s.output_limit = bytes(value);
         else if (arg == "--group-memory") s.group_memory = bytes(value);
         else if (arg == "--pids-limit") s.pids_limit = bytes(value);
+        else if (arg == "--filter-fd") {
+            const unsigned long long fd = bytes(value);
+            if (fd < 3 || fd >= descriptors) usage(std::string("bad descriptor: ") + value);
+            s.filter_fd = static_cast<int>(fd);
+            s.filter = true;
+        }
         else if (arg == "--user") parse_user(s, value);
         else if (arg == "--box") s.box = value;
         else if (arg == "--box-size") s.box_size = bytes(value);
@@ -221,6 +245,9 @@ settings parse(int argc, char** argv) {
         usage("the collected name is one plain name: " + s.collect_name);
     if ((!s.box_files.empty() || !s.collect_name.empty()) && s.box.empty())
         usage("--box-file and --collect need --box");
+    if (s.filter_fd >= 0 && !s.wrapped) usage("--filter-fd needs --wrapped");
+    if (s.filter && !launch_filter::can_refuse())
+        usage("no system-call filter for this architecture");
     // A wrapped command is followed through ptrace.
     if (s.wrapped) s.trace_memory = true;
     return s;
@@ -723,27 +750,6 @@ private:
     long long copied_kib_ = 0;
 };
 
-// The seccomp filter that stops the trapped calls for the tracer.
-std::vector<sock_filter> make_filter(const settings& s) {
-    std::vector<std::pair<long, std::uint16_t>> traps;
-    if (s.trace_memory) {
-        traps.push_back({SYS_mmap, allocation_call});
-        traps.push_back({SYS_mremap, allocation_call});
-    }
-    if (s.huge_pages) {
-        traps.push_back({SYS_munmap, release_call});
-        traps.push_back({SYS_brk, release_call});
-    }
-    std::vector<sock_filter> filter;
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-    for (const auto& [nr, what] : traps) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE | what));
-    }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    return filter;
-}
-
 void set_limit(int resource, unsigned long long value, unsigned long long hard) {
     rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(hard)};
     setrlimit(resource, &limit);
@@ -759,8 +765,29 @@ void close_from(int first) {
     for (long fd = first; fd < (most > 0 ? most : 65536); ++fd) close(static_cast<int>(fd));
 }
 
+// Puts the compiled `filter` on descriptor `fd`, readable to its end.
+bool hand_over(const sock_fprog& filter, int fd) {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) return false;
+    const std::size_t size = filter.len * sizeof(sock_filter);
+    // Far below a pipe's buffer: written whole before anyone reads.
+    bool done = write(ends[1], filter.filter, size) == static_cast<ssize_t>(size);
+    close(ends[1]);
+    if (ends[0] != fd) {
+        done = done && dup2(ends[0], fd) == fd;
+        close(ends[0]);
+    }
+    return done;
+}
+
+// The seccomp filters of the command: `trace` stops the calls the tracer
+// watches, `refusal` refuses (launch_filter.h).
+struct filters {
+    sock_fprog trace, refusal;
+};
+
 [[noreturn]] void child(const settings& s, const group& g, int err_pipe, const sigset_t& mask,
-                        const sock_fprog& filter) {
+                        const filters& filter) {
     // Nothing here allocates but the messages: from the limits on, an
     // allocation could fail.  A message goes to the command's stderr.
     const int in = open(s.in.c_str(), O_RDONLY);
@@ -772,6 +799,10 @@ void close_from(int first) {
     dup2(err, 2);
     // The command holds no descriptor of the launcher's: not its report.
     close_from(3);
+    if (s.filter_fd >= 0 && !hand_over(filter.refusal, s.filter_fd)) {
+        std::fputs("launch: cannot hand the system-call filter over\n", stderr);
+        _exit(127);
+    }
     if (!g.none() && !g.join()) {
         std::fputs("launch: cannot join the run's control group\n", stderr);
         _exit(127);
@@ -807,12 +838,20 @@ void close_from(int first) {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (s.trace_memory || s.huge_pages) {
+    if (s.trace_memory || s.huge_pages || s.filter) {
         // Filtered only once the tracer has set its options (else a trapped
         // call would fail); a second stop tells it the filter is missing.
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) {
+        const bool traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+        if (traced) {
             raise(SIGSTOP);
-            if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) raise(SIGSTOP);
+            if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter.trace) != 0) raise(SIGSTOP);
+        }
+        // The refusals hold or the command does not run: untraced, a
+        // refused call's stop would find no one to fail it.
+        if (s.filter && s.filter_fd < 0 &&
+            (!traced || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter.refusal) != 0)) {
+            std::fputs("launch: cannot set the system-call filter\n", stderr);
+            _exit(127);
         }
     }
     execv(s.command[0], s.command.data());
@@ -882,8 +921,11 @@ public:
             cleanup();
             return 2;
         }
-        std::vector<sock_filter> filter = make_filter(s_);
-        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        std::vector<sock_filter> trace = launch_filter::trace_filter(s_.trace_memory, s_.huge_pages);
+        std::vector<sock_filter> refusal;
+        if (s_.filter) refusal = launch_filter::refusal_filter(true);
+        const filters program{{static_cast<unsigned short>(trace.size()), trace.data()},
+                              {static_cast<unsigned short>(refusal.size()), refusal.data()}};
         start_ = now_ns();
         main_ = fork();
         if (main_ < 0) {
@@ -944,13 +986,13 @@ public:
         std::printf("exit=%d signal=%d cpu_ns=%lld wall_ns=%lld maxrss_kib=%ld run_rss_kib=%lld "
                     "stopped=%s enomem=%d enomem_beyond=%d left=%d huge_kib=%lld group=%s "
                     "group_peak_kib=%lld group_limit_hit=%d pids_hit=%lld box=%s box_kib=%lld "
-                    "output=%s output_bytes=%lld stderr_bytes=%lld\n",
+                    "output=%s output_bytes=%lld stderr_bytes=%lld refused=%lld refused_calls=%s\n",
                     signalled ? -1 : WEXITSTATUS(main_status_),
                     signalled ? WTERMSIG(main_status_) : 0, cpu, wall_, usage.ru_maxrss,
                     run_rss_kib_, stopped_, enomem_, enomem_beyond_, left_, huge_,
                     group_.none() ? "none" : group_.version() == 1 ? "v1" : "v2", group_peak,
                     limit_hit, pids_hit, box_kind, box_kib, output.first, output.second,
-                    tail_.total());
+                    tail_.total(), refused_, refused_calls().c_str());
         if (!group_.none() || s_.group_memory == 0) return 0;
         // Said once per run, on the launcher's own stderr.
         std::fprintf(stderr, "launch: no control group: %s\n", group_.why().c_str());
@@ -1071,6 +1113,11 @@ private:
         if (event == PTRACE_EVENT_SECCOMP) {
             unsigned long what = 0;
             ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &what);
+            if (launch_filter::is_refusal(what)) {
+                note_refused(launch_filter::refuse(pid, what));
+                ptrace(PTRACE_CONT, pid, nullptr, no_data);
+                return;
+            }
             if (what == allocation_call) {
                 // The size asked for, then on to the call's return, to see
                 // whether it failed.
@@ -1133,6 +1180,19 @@ private:
         ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(deliver));
     }
 
+    void note_refused(const std::string& name) {
+        ++refused_;
+        if (refused_names_.size() < refused_named &&
+            std::find(refused_names_.begin(), refused_names_.end(), name) == refused_names_.end())
+            refused_names_.push_back(name);
+    }
+
+    std::string refused_calls() const {
+        std::string list;
+        for (const std::string& name : refused_names_) list += (list.empty() ? "" : ",") + name;
+        return list.empty() ? "-" : list;
+    }
+
     void read_huge(pid_t pid) {
         if (!s_.huge_pages) return;
         const long long before = now_ns();
@@ -1178,6 +1238,8 @@ private:
     int main_status_ = 0, enomem_ = 0, enomem_beyond_ = 0, left_ = 0;
     long long start_ = 0, wall_ = 0, reading_ = 0, huge_ = -1, group_sampled_ = -1;
     long long cpu_base_ = 0;  // the wrapper's CPU time before the program's exec
+    long long refused_ = 0;
+    std::vector<std::string> refused_names_;  // the first different ones
     long long tick_ns_ = 10000000, page_kib_ = 4, run_rss_kib_ = 0;
     unsigned long long grantable_ = 0;
     const char* stopped_ = "none";
