@@ -13,7 +13,8 @@
 //   group.cpp      the run's control group: made, joined, read, emptied
 //   box.cpp        the box, the one folder the command may write: made,
 //                  filled, measured, collected, removed
-//   filter.cpp     the seccomp filter that traps calls for the tracer
+//   filter.cpp     the seccomp filters: the one that traps calls for the
+//                  tracer, the one that refuses what crosses runs
 //   start.cpp      the command's side of the fork: descriptors, limits, the
 //                  user, the filter, the exec
 //   supervise.cpp  the supervision loop: tracing, sampling, stopping, the
@@ -51,7 +52,8 @@ struct settings {
     double cpu_limit = 0, wall_limit = 0;  // 0: none
     unsigned long long memory_limit = 0, output_limit = 0, group_memory = 0;
     unsigned long long pids_limit = 0, box_size = 0, box_inodes = 0;
-    bool trace_memory = false, huge_pages = false, wrapped = false;
+    bool trace_memory = false, huge_pages = false, wrapped = false, filter = false;
+    int filter_fd = -1;  // the wrapper's descriptor of the refusal filter, or -1
     bool switch_user = false;
     uid_t uid = 0;
     gid_t gid = 0;
@@ -141,12 +143,33 @@ private:
 constexpr std::uint16_t allocation_call = 1;
 constexpr std::uint16_t release_call = 2;
 
+// The trace filter of `s`.
 std::vector<sock_filter> make_filter(const settings& s);
+
+// Whether this architecture has a refusal filter; whether the tracer can
+// fail and name a refused call (else the filter fails it alone, unnamed).
+bool can_refuse();
+bool can_name();
+
+// The refusal filter; where can_name(), its refused calls stop for the
+// tracer, which must then call refuse() on each.
+std::vector<sock_filter> refusal_filter();
+
+// Whether a seccomp stop with return data `data` is a refused call.
+bool is_refusal(unsigned long data);
+
+// At a refused call's seccomp stop of task `tid`: makes the call fail with
+// EPERM without running it, and returns its name, one word ("flock",
+// "socket(AF_VSOCK)", "fcntl(F_SETLK)", "i386:5", "x32:39").  A task whose
+// registers do not take the change is killed instead: the call never runs.
+std::string refuse(pid_t tid, unsigned long data);
 
 // start.cpp -----------------------------------------------------------------
 
+// `filter` is the trace filter, `refusal` the refusal filter (under
+// --filter).
 [[noreturn]] void child(const settings& s, const group& g, int err_pipe, const sigset_t& mask,
-                        const sock_fprog& filter);
+                        const sock_fprog& filter, const sock_fprog& refusal);
 
 // report.cpp ----------------------------------------------------------------
 
@@ -165,6 +188,8 @@ struct outcome {
     long long box_kib = 0;
     std::pair<const char*, long long> output{"none", 0};
     long long stderr_bytes = 0;
+    long long refused = 0;
+    std::string refused_calls = "-";
 };
 
 void print_report(const outcome& o);
@@ -199,6 +224,7 @@ private:
     void program_ends(pid_t pid, int status);
     void stopped(pid_t pid, int status);
     void read_huge(pid_t pid);
+    void note_refused(const std::string& name);
     long long cpu_so_far(long long* pages = nullptr) const;
     void sample(long long now);
 
@@ -213,6 +239,8 @@ private:
     int main_status_ = 0, enomem_ = 0, enomem_beyond_ = 0, left_ = 0;
     long long start_ = 0, wall_ = 0, reading_ = 0, huge_ = -1, group_sampled_ = -1;
     long long cpu_base_ = 0;  // the wrapper's CPU time before the program's exec
+    long long refused_ = 0;
+    std::vector<std::string> refused_names_;  // the first different ones
     long long tick_ns_ = 10000000, page_kib_ = 4, run_rss_kib_ = 0;
     unsigned long long grantable_ = 0;
     const char* stopped_ = "none";

@@ -16,6 +16,16 @@
 //     --wrapped              the command is a wrapper (bubblewrap) that execs
 //                            the real program once: exit status, signal and
 //                            "left" are that program's (implies tracing)
+//     --filter               refuse, in the command, the system calls that
+//                            cross runs or reach the kernel's shared state
+//                            (filter.cpp): each fails with EPERM, and the
+//                            report counts and names them (implies tracing)
+//     --filter-fd N          with --wrapped: the wrapper finds that filter,
+//                            compiled, on its descriptor N (3 to 1023),
+//                            reads it to its end and loads it right before
+//                            it execs the program (bubblewrap's --seccomp
+//                            N), so that its own setup (mounts, namespaces,
+//                            netlink) is not refused; implies --filter
 //   Run isolation (each used only when launch is root, else ignored):
 //     --user UID:GID         the command runs as this user and group, with no
 //                            supplementary groups (its capabilities go)
@@ -34,7 +44,7 @@
 //                            it is a regular file of at most --output-limit
 //                            bytes; a link or special file is never opened
 //   Limits of every run: RLIMIT_NOFILE 1024, no core dumps, and every
-//   descriptor above 2 closed.
+//   descriptor above 2 closed (but --filter-fd's, which the wrapper closes).
 //
 // Exit status 0 when the command ran, whatever its outcome; 2 for a bad
 // command line or a failure of the launcher itself.
@@ -91,9 +101,12 @@ settings parse(int argc, char** argv) {
             ++i;
             break;
         }
-        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped") {
+        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped" ||
+            arg == "--filter") {
             (arg == "--trace-memory" ? s.trace_memory
-                                     : arg == "--huge-pages" ? s.huge_pages : s.wrapped) = true;
+             : arg == "--huge-pages" ? s.huge_pages
+             : arg == "--wrapped"    ? s.wrapped
+                                     : s.filter) = true;
             continue;
         }
         const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
@@ -109,6 +122,12 @@ settings parse(int argc, char** argv) {
         else if (arg == "--output-limit") s.output_limit = bytes(value);
         else if (arg == "--group-memory") s.group_memory = bytes(value);
         else if (arg == "--pids-limit") s.pids_limit = bytes(value);
+        else if (arg == "--filter-fd") {
+            const unsigned long long fd = bytes(value);
+            if (fd < 3 || fd >= 1024) usage(std::string("bad descriptor: ") + value);
+            s.filter_fd = static_cast<int>(fd);
+            s.filter = true;
+        }
         else if (arg == "--user") parse_user(s, value);
         else if (arg == "--box") s.box = value;
         else if (arg == "--box-size") s.box_size = bytes(value);
@@ -129,6 +148,8 @@ settings parse(int argc, char** argv) {
         usage("the collected name is one plain name: " + s.collect_name);
     if ((!s.box_files.empty() || !s.collect_name.empty()) && s.box.empty())
         usage("--box-file and --collect need --box");
+    if (s.filter_fd >= 0 && !s.wrapped) usage("--filter-fd needs --wrapped");
+    if (s.filter && !can_refuse()) usage("no system-call filter for this architecture");
     // A wrapped command is followed through ptrace.
     if (s.wrapped) s.trace_memory = true;
     return s;

@@ -4,7 +4,7 @@
 //   stopped=none|cpu|wall enomem=N enomem_beyond=B left=L huge_kib=H
 //   group=none|v1|v2 group_peak_kib=G group_limit_hit=X pids_hit=P
 //   box=none|tmpfs|dir box_kib=K output=none|file|large|other output_bytes=O
-//   stderr_bytes=D
+//   stderr_bytes=D refused=F refused_calls=NAMES
 // E is the command's exit status (-1 when a signal S ended it; S is 0
 // otherwise).  C is the user plus system time of every process of the run:
 // the control group's usage, which counts every process however it was
@@ -28,7 +28,10 @@
 // box by its end (its output, say), the files copied in left out.
 // "output" says what the collected name was (none: absent; large: a regular
 // file past --output-limit, not copied), O its size.  D counts the bytes the
-// command wrote on stderr.
+// command wrote on stderr.  F counts the system calls the filter refused
+// (--filter), and NAMES names the first four different ones, with commas
+// ("flock,socket(AF_VSOCK)"), or is "-": none, or no names where the filter
+// fails them alone (not x86-64).
 #include "launch.h"
 
 #if defined(__linux__)
@@ -44,13 +47,14 @@ void print_report(const outcome& o) {
     std::printf("exit=%d signal=%d cpu_ns=%lld wall_ns=%lld maxrss_kib=%lld run_rss_kib=%lld "
                 "stopped=%s enomem=%d enomem_beyond=%d left=%d huge_kib=%lld group=%s "
                 "group_peak_kib=%lld group_limit_hit=%d pids_hit=%lld box=%s box_kib=%lld "
-                "output=%s output_bytes=%lld stderr_bytes=%lld\n",
+                "output=%s output_bytes=%lld stderr_bytes=%lld refused=%lld refused_calls=%s\n",
                 signalled ? -1 : WEXITSTATUS(o.status), signalled ? WTERMSIG(o.status) : 0,
                 o.cpu_ns, o.wall_ns, o.maxrss_kib, o.run_rss_kib, o.stopped, o.enomem,
                 o.enomem_beyond, o.left, o.huge_kib,
                 o.group_version == 0 ? "none" : o.group_version == 1 ? "v1" : "v2",
                 o.group_peak_kib, o.group_limit_hit, o.pids_hit, o.box, o.box_kib,
-                o.output.first, o.output.second, o.stderr_bytes);
+                o.output.first, o.output.second, o.stderr_bytes, o.refused,
+                o.refused_calls.c_str());
 }
 
 }  // namespace launch

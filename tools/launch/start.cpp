@@ -4,7 +4,8 @@
 // own, death with the launcher, the limits of every process (address
 // space, file size, 1024 descriptors, no core dumps, a CPU backstop), the
 // run's user without supplementary groups, no_new_privs, and under tracing
-// the stops the tracer expects and the filter.  Nothing here allocates but
+// the stops the tracer expects and the filters (or the refusal filter on a
+// descriptor of the wrapper's).  Nothing here allocates but
 // the messages: from the limits on, an allocation could fail.  A failure
 // ends the child with status 127 and a message on the command's stderr.
 #include "launch.h"
@@ -44,10 +45,25 @@ void close_from(int first) {
     for (long fd = first; fd < (most > 0 ? most : 65536); ++fd) close(static_cast<int>(fd));
 }
 
+// Puts the compiled `filter` on descriptor `fd`, readable to its end.
+bool hand_over(const sock_fprog& filter, int fd) {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) return false;
+    const std::size_t size = filter.len * sizeof(sock_filter);
+    // Far below a pipe's buffer: written whole before anyone reads.
+    bool done = write(ends[1], filter.filter, size) == static_cast<ssize_t>(size);
+    close(ends[1]);
+    if (ends[0] != fd) {
+        done = done && dup2(ends[0], fd) == fd;
+        close(ends[0]);
+    }
+    return done;
+}
+
 }  // namespace
 
 [[noreturn]] void child(const settings& s, const group& g, int err_pipe, const sigset_t& mask,
-                        const sock_fprog& filter) {
+                        const sock_fprog& filter, const sock_fprog& refusal) {
     // Nothing here allocates but the messages: from the limits on, an
     // allocation could fail.  A message goes to the command's stderr.
     const int in = open(s.in.c_str(), O_RDONLY);
@@ -59,6 +75,10 @@ void close_from(int first) {
     dup2(err, 2);
     // The command holds no descriptor of the launcher's: not its report.
     close_from(3);
+    if (s.filter_fd >= 0 && !hand_over(refusal, s.filter_fd)) {
+        std::fputs("launch: cannot hand the system-call filter over\n", stderr);
+        _exit(127);
+    }
     if (!g.none() && !g.join()) {
         std::fputs("launch: cannot join the run's control group\n", stderr);
         _exit(127);
@@ -94,12 +114,20 @@ void close_from(int first) {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (s.trace_memory || s.huge_pages) {
+    if (s.trace_memory || s.huge_pages || s.filter) {
         // Filtered only once the tracer has set its options (else a trapped
         // call would fail); a second stop tells it the filter is missing.
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) {
+        const bool traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+        if (traced) {
             raise(SIGSTOP);
             if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) raise(SIGSTOP);
+        }
+        // The refusals hold, named, or the command does not run: untraced, a
+        // refused call would fail with ENOSYS, and no one would know.
+        if (s.filter && (!traced || (s.filter_fd < 0 &&
+                                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &refusal) != 0))) {
+            std::fputs("launch: cannot set the system-call filter\n", stderr);
+            _exit(127);
         }
     }
     execv(s.command[0], s.command.data());

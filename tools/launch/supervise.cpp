@@ -37,6 +37,8 @@ namespace {
 
 // The bytes of the command's stderr kept: a failure's last words.
 constexpr std::size_t stderr_keep = 64 * 1024;
+// The different refused calls the report names.
+constexpr std::size_t refused_named = 4;
 
 }  // namespace
 
@@ -88,8 +90,10 @@ int run::go() {
         cleanup();
         return 2;
     }
-    std::vector<sock_filter> filter = make_filter(s_);
+    std::vector<sock_filter> filter = make_filter(s_), refusals;
+    if (s_.filter) refusals = refusal_filter();
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    const sock_fprog refusal{static_cast<unsigned short>(refusals.size()), refusals.data()};
     start_ = now_ns();
     main_ = fork();
     if (main_ < 0) {
@@ -97,7 +101,7 @@ int run::go() {
         cleanup();
         return 2;
     }
-    if (main_ == 0) child(s_, group_, pipe_fds[1], old, program);
+    if (main_ == 0) child(s_, group_, pipe_fds[1], old, program, refusal);
     if (pipe_fds[1] >= 0) close(pipe_fds[1]);
     err_ = pipe_fds[0];
     if (err_ >= 0) {
@@ -153,6 +157,9 @@ int run::go() {
     cleanup();
     o.huge_kib = blind_ ? -1 : huge_;
     o.stderr_bytes = tail_.total();
+    o.refused = refused_;
+    for (const std::string& name : refused_names_)
+        o.refused_calls = (o.refused_calls == "-" ? "" : o.refused_calls + ",") + name;
     print_report(o);
     if (!group_.none() || s_.group_memory == 0) return 0;
     // Said once per run, on the launcher's own stderr.
@@ -273,6 +280,11 @@ void run::stopped(pid_t pid, int status) {
     if (event == PTRACE_EVENT_SECCOMP) {
         unsigned long what = 0;
         ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &what);
+        if (is_refusal(what)) {
+            note_refused(refuse(pid, what));
+            ptrace(PTRACE_CONT, pid, nullptr, no_data);
+            return;
+        }
         if (what == allocation_call) {
             // The size asked for, then on to the call's return, to see
             // whether it failed.
@@ -333,6 +345,13 @@ void run::stopped(pid_t pid, int status) {
     }
     if (pid == main_ && options_set_ && sig != SIGSTOP) blind_checked_ = true;
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(deliver));
+}
+
+void run::note_refused(const std::string& name) {
+    ++refused_;
+    if (refused_names_.size() < refused_named &&
+        std::find(refused_names_.begin(), refused_names_.end(), name) == refused_names_.end())
+        refused_names_.push_back(name);
 }
 
 void run::read_huge(pid_t pid) {
