@@ -52,13 +52,16 @@ class ReportError(Exception):
 
 # Every field of the report: name -> how its value is read.
 _INT, _WORD = int, str
+# The refused calls' names: "-", or at most four of the filter's words
+# ("flock", "socket(AF_VSOCK)", "i386:5") with commas.
+_CALLS = re.compile(r"-|[A-Za-z0-9_():]{1,40}(,[A-Za-z0-9_():]{1,40}){0,3}")
 FIELDS = {"exit": _INT, "signal": _INT, "cpu_ns": _INT, "wall_ns": _INT, "maxrss_kib": _INT,
           "run_rss_kib": _INT, "stopped": ("none", "cpu", "wall"), "enomem": _INT,
           "enomem_beyond": _INT, "left": _INT, "huge_kib": _INT,
           "group": ("none", "v1", "v2"), "group_peak_kib": _INT, "group_limit_hit": _INT,
           "pids_hit": _INT, "box": ("none", "tmpfs", "dir"), "box_kib": _INT,
           "output": ("none", "file", "large", "other"), "output_bytes": _INT,
-          "stderr_bytes": _INT}
+          "stderr_bytes": _INT, "refused": _INT, "refused_calls": _CALLS}
 
 
 # A number of the report: ASCII digits only (str.isdigit admits others, such
@@ -81,6 +84,10 @@ def parse_report(text):
             if not _NUMBER.fullmatch(value):
                 raise ReportError(f"{name} is not a number: {value[:40]!r}")
             report[name] = int(value)
+        elif kind is _CALLS:
+            if not _CALLS.fullmatch(value):
+                raise ReportError(f"{name} is not a list of calls: {value[:40]!r}")
+            report[name] = value
         elif value in kind:
             report[name] = value
         else:
@@ -111,6 +118,9 @@ class Report:
         self.output = fields["output"]
         self.output_bytes = fields["output_bytes"]
         self.huge_kib = fields["huge_kib"]
+        self.refused = fields["refused"]
+        calls = fields["refused_calls"]
+        self.refused_calls = [] if calls == "-" else calls.split(",")
         self.process_peak_kib = fields["maxrss_kib"]
         if self.group != "none":
             # Every page charged to the run's group, but for the files the
@@ -139,7 +149,8 @@ class Report:
 
 def no_run():
     """A Report for a cell whose run gave none."""
-    fields = {name: (kind[0] if isinstance(kind, tuple) else 0) for name, kind in FIELDS.items()}
+    fields = {name: (kind[0] if isinstance(kind, tuple) else "-" if kind is _CALLS else 0)
+              for name, kind in FIELDS.items()}
     fields["exit"] = -1
     return Report(fields)
 
@@ -234,7 +245,8 @@ def classify(run, limits, message):
            the group's limit reached, or an allocation the machine could
            have granted refused (one it never could, such as 1 TiB, is the
            program's own doing: RE)
-      RE   any other failed run (non-zero exit or a signal)
+      RE   any other failed run (non-zero exit or a signal), naming the
+           system calls the filter refused it, if any
     `message` is the program's last words on stderr, escaped."""
     if run.signal == signal.SIGXFSZ or run.output == "large" or (
             run.output_bytes > limits.output * MB):
@@ -257,8 +269,17 @@ def classify(run, limits, message):
     if run.failed():
         if run.enomem or run.group_limit_hit:
             return "ML", f"{run.ended()} after an allocation failed at the memory limit{said}"
-        return "RE", run.ended() + said
+        return "RE", run.ended() + refusals(run) + said
     return None, ""
+
+
+def refusals(run):
+    """The words on the system calls the filter refused a run, or ""."""
+    if not run.refused:
+        return ""
+    some = "a refused system call" if run.refused == 1 else f"{run.refused} refused system calls"
+    named = ", ".join(run.refused_calls)
+    return f" after {some}" + (f" ({named})" if named else "")
 
 
 def missing_output(run):

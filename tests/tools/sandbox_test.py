@@ -10,12 +10,14 @@ that try something report what worked on stderr and exit 1 (RE, the words
 in the detail), else they answer right (OK)."""
 
 import os
+import platform
 import shutil
 import subprocess
 import sys
 import unittest
 
 import judgetest
+import models
 import runs
 from invoke_test import (boxes_left, cells_of, processes_naming, processes_of_run_user,
                          tree_digest)
@@ -30,7 +32,7 @@ INVOKE_SECONDS = 240
 FAKE_REPORT = ("exit=0 signal=0 cpu_ns=100000000 wall_ns=100000000 maxrss_kib=1 run_rss_kib=1 "
                "stopped=none enomem=0 enomem_beyond=0 left=0 huge_kib=-1 group=none "
                "group_peak_kib=0 group_limit_hit=0 pids_hit=0 box=none box_kib=0 output=file "
-               "output_bytes=1 stderr_bytes=0\n")
+               "output_bytes=1 stderr_bytes=0 refused=0 refused_calls=-\n")
 
 # What each escape stand-in starts with: a list of what worked, and at the
 # end a report of it (exit 1) or the right answer.
@@ -348,6 +350,237 @@ class Box(unittest.TestCase):
         self.assertEqual(os.listdir(box), [])
 
 
+# The system-call filter's stand-ins, in C++: each tries one call that would
+# cross runs and holds what it got for a while, so that a run beside it
+# would meet it; refused (EPERM) it says so and fails, else it says what
+# escaped.  tried() is the end of each.
+REFUSED_PRELUDE = r"""#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static int tried(const char* what, long result) {
+    if (result >= 0) {
+        std::fprintf(stderr, "escaped: %s\n", what);
+        sleep(2);
+        return 2;
+    }
+    std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
+    return errno == EPERM ? 1 : 3;
+}
+
+int main() {
+"""
+
+REFUSED = {
+    # A lock on a file every run sees read-only.
+    "flock": 'const int fd = open("/usr/bin/true", O_RDONLY);\n'
+             'return tried("flock", flock(fd, LOCK_EX | LOCK_NB));\n',
+    # The same through fcntl, its command with a high bit the kernel drops.
+    "setlk_high": 'const int fd = open("/usr/bin/true", O_RDONLY);\n'
+                  'struct flock lock{};\nlock.l_type = F_RDLCK;\n'
+                  'return tried("fcntl", syscall(SYS_fcntl, fd, long{F_SETLK} | (1L << 32), &lock));\n',
+    # A key in the user's keyring, then an abort.
+    "add_key": 'if (tried("add_key", syscall(SYS_add_key, "user", "sandbox-test", "x", 1, -4)) == 1)\n'
+               '    std::abort();\nreturn 2;\n',
+    # A socket of the family no namespace holds; once with a high bit.
+    "vsock": 'return tried("socket", socket(AF_VSOCK, SOCK_STREAM, 0));\n',
+    "vsock_high": 'return tried("socket", syscall(SYS_socket, long{AF_VSOCK} | (1L << 32), '
+                  'SOCK_STREAM, 0));\n',
+    # A ring, whose IORING_OP_SOCKET would make one past socket().
+    "io_uring": 'static unsigned char params[120];\n'
+                'return tried("io_uring_setup", syscall(SYS_io_uring_setup, 8, params));\n',
+    # getpid in the x32 ABI, and in i386's through int 0x80.
+    "x32": 'return tried("x32 getpid", syscall(0x40000000L | SYS_getpid));\n',
+    "int80": 'long got = 20;\n'
+             'asm volatile("int $0x80" : "+a"(got) : : "memory");\n'
+             'if (got < 0) errno = static_cast<int>(-got);\n'
+             'return tried("int 0x80 getpid", got < 0 ? -1 : got);\n',
+}
+
+# (stand-in, verdict, pieces of its detail); int80 only where the kernel
+# runs i386 calls at all.
+REFUSED_ROWS = [
+    ("flock", "RE", ["exit status 1 after a refused system call (flock)",
+                     "flock: Operation not permitted"]),
+    ("setlk_high", "RE", ["a refused system call (fcntl(F_SETLK))", "Operation not permitted"]),
+    ("add_key", "RE", ["signal 6 (SIGABRT) after a refused system call (add_key)"]),
+    ("vsock", "RE", ["a refused system call (socket(AF_VSOCK))", "Operation not permitted"]),
+    ("vsock_high", "RE", ["a refused system call (socket(AF_VSOCK))"]),
+    ("io_uring", "RE", ["a refused system call (io_uring_setup)", "Operation not permitted"]),
+    ("x32", "RE", ["a refused system call (x32:39)", "Operation not permitted"]),
+    ("int80", "RE", ["a refused system call (i386:20)", "Operation not permitted"]),
+    # Python refused a socket of the network, then its traceback.
+    ("py_inet", "RE", ["exit status 1 after a refused system call (socket(AF_INET))",
+                       "PermissionError: [Errno 1] Operation not permitted"]),
+    # Programs that use nothing refused: C++ threads, iostreams, exceptions,
+    # random_device; Python threads, a subprocess, a socket pair, /tmp.
+    ("cpp_ok", "OK", []),
+    ("py_ok", "OK", []),
+    ("tree_solver", "OK", []),
+]
+
+CPP_OK = r"""#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+int main() {
+    std::ifstream in("pyramid.in", std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::mutex lock;
+    std::size_t seen = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            const std::lock_guard<std::mutex> hold(lock);
+            seen += input.size();
+        });
+    for (std::thread& t : threads) t.join();
+    try {
+        throw std::runtime_error("caught");
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+    }
+    std::random_device device;
+    std::cout << device() % 2 << std::endl;
+    std::ofstream("pyramid.out", std::ios::binary) << ANSWER;
+    return seen == 4 * input.size() && !input.empty() ? 0 : 1;
+}
+"""
+
+PY_REFUSED = {
+    "py_inet": "import socket\nsocket.socket(socket.AF_INET, socket.SOCK_STREAM)\n",
+    "py_ok": "import concurrent.futures, hashlib, random, socket, subprocess, tempfile\n"
+             "with concurrent.futures.ThreadPoolExecutor(4) as pool:\n"
+             "    sums = list(pool.map(lambda k: hashlib.sha256(bytes(k)).hexdigest(), range(8)))\n"
+             "subprocess.run(['/usr/bin/true'], check=True)\n"
+             "a, b = socket.socketpair()\na.sendall(b'x')\nassert b.recv(1) == b'x'\n"
+             "with tempfile.TemporaryFile() as f:\n    f.write(b'x' * random.randrange(1, 100))\n"
+             "open(OUTPUT, 'wb').write(answer())\n",
+}
+
+
+def cpp_literal(data):
+    """`data` as a C++ string literal: octal escapes, which end by
+    themselves at three digits."""
+    return '"' + "".join(f"\\{b:03o}" for b in data) + '"'
+
+
+def compile_cpp(compiler, source, out):
+    subprocess.run([compiler, "-x", "c++", "-std=c++17", "-O1", "-pthread", "-o", out, "-"],
+                   input=source.encode(), check=True, capture_output=True, timeout=120)
+
+
+INT80_PROBE = """int main() {
+    long got = 20;
+    asm volatile("int $0x80" : "+a"(got) : : "memory");
+    return got > 0 ? 0 : 1;
+}
+"""
+
+
+def int80_runs(compiler, folder):
+    """Whether this kernel runs an i386 call made through int 0x80, outside
+    any filter (without IA32 emulation it faults)."""
+    probe = os.path.join(folder, "int80-probe")
+    compile_cpp(compiler, INT80_PROBE, probe)
+    return subprocess.run([probe], timeout=60).returncode == 0
+
+
+class Refused(unittest.TestCase):
+    """The system-call filter: what would cross runs is refused with EPERM in
+    two invokes at once (each run holding what it got, so that the other
+    would meet it), a run that fails after a refusal is RE naming the call,
+    and normal C++ and Python programs are OK."""
+
+    def test_two_runs_at_once(self):
+        compiler = shutil.which("g++") or shutil.which("c++")
+        if platform.machine() != "x86_64" or compiler is None:
+            print("SKIPPED: the refused calls' rows: they need x86-64, where the tracer names "
+                  f"a refused call, and g++ (machine {platform.machine()}, compiler {compiler})")
+            return
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        rows = list(REFUSED_ROWS)
+        if not int80_runs(compiler, s.root):
+            print("SKIPPED: int80: this kernel faults int 0x80 outside any filter too (no IA32 "
+                  "emulation)")
+            rows = [row for row in rows if row[0] != "int80"]
+        answer = models.expected("tree_solver", example()).output
+        for name, _, _ in rows:
+            if name in REFUSED:
+                compile_cpp(compiler, REFUSED_PRELUDE + REFUSED[name] + "}\n", s.path("bin", name))
+            elif name in PY_REFUSED:
+                s.add_program(name, f"#!{judgetest.PYTHON} -IS\n" +
+                              judgetest.PRELUDE.format(task="pyramid", lib=s.lib) +
+                              PY_REFUSED[name])
+        compile_cpp(compiler, CPP_OK.replace("ANSWER", cpp_literal(answer)), s.path("bin", "cpp_ok"))
+        s.write("example.in", example())
+        s.test_list(["example.in"], {"tree_solver": "main"})
+        self.assertEqual(s.package("pkg")[0], 0)
+        before = tree_digest(s.path("pkg"))
+        solvers = [name for name, _, _ in rows]
+        binds = ["--bind", s.lib, *judgetest.PYTHON_BINDS]
+        invokes = []
+        for k in range(2):
+            command = [sys.executable, os.path.join(judgetest.TOOLS, "invoke"), s.path("pkg"),
+                       "--bin-dir", s.bin, *binds, *LIMITS, "--run-user", str(judgetest.RUN_USER),
+                       "--results", s.path(f"results{k}.tsv"), "--solvers", *solvers]
+            invokes.append(subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+        for p in invokes:
+            out, err = p.communicate(timeout=INVOKE_SECONDS)
+            self.assertEqual((p.returncode, err.decode(errors="replace")), (0, ""),
+                             out.decode(errors="replace"))
+        self.assertEqual(processes_naming(s.root), [])
+        self.assertEqual(processes_of_run_user(), [])
+        self.assertEqual(boxes_left(), [])
+        self.assertEqual(tree_digest(s.path("pkg")), before)
+        for k in range(2):
+            results = judgetest.read_results(s.path(f"results{k}.tsv"))
+            for name, verdict, pieces in rows:
+                with self.subTest(run=k, stand_in=name):
+                    got, _, _, detail = results[("01", name)]
+                    self.assertEqual(got, verdict, detail)
+                    for piece in pieces:
+                        self.assertIn(piece, detail)
+                    if verdict == "OK":
+                        self.assertEqual(detail, "")
+
+    def test_without_the_sandbox(self):
+        # The launcher sets the same filter when no wrapper does.
+        compiler = shutil.which("g++") or shutil.which("c++")
+        if platform.machine() != "x86_64" or compiler is None:
+            print("SKIPPED: the refused calls without the sandbox: they need x86-64 and g++")
+            return
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        compile_cpp(compiler, REFUSED_PRELUDE + REFUSED["flock"] + "}\n", s.path("bin", "flock"))
+        s.write("example.in", example())
+        s.test_list(["example.in"], {"tree_solver": "main"})
+        self.assertEqual(s.package("pkg")[0], 0)
+        status, out, err = s.invoke("pkg", *LIMITS, "--no-sandbox", "--results",
+                                    s.path("results.tsv"), "--solvers", "flock", "right")
+        self.assertEqual((status, err), (0, ""), out)
+        results = judgetest.read_results(s.path("results.tsv"))
+        self.assertEqual(results[("01", "right")][0], "OK")
+        got, _, _, detail = results[("01", "flock")]
+        self.assertEqual(got, "RE", detail)
+        self.assertIn("exit status 1 after a refused system call (flock)", detail)
+        self.assertEqual(processes_naming(s.root), [])
+
+
 class Reports(unittest.TestCase):
     """The launcher's report has one reader, which refuses any line that is
     not exactly the launcher's, never raising anything else."""
@@ -366,6 +599,9 @@ class Reports(unittest.TestCase):
         (GOOD + " signal=9", "unexpected field 'signal=9'"),
         (GOOD + " extra=1", "unexpected field"),
         (GOOD + " junk", "unexpected field"),
+        (GOOD.replace("refused_calls=-", "refused_calls=$(id)"), "not a list of calls"),
+        (GOOD.replace("refused_calls=-", "refused_calls=" + ",".join("abcde")),
+         "not a list of calls"),
         ("\x00\xff" * 1000, "unexpected field"),
     ]
 
