@@ -4,10 +4,11 @@
 // own, death with the launcher, the limits of every process (address
 // space, file size, 1024 descriptors, no core dumps, a CPU backstop), the
 // run's user without supplementary groups, no_new_privs, and under tracing
-// the stops the tracer expects and the filters (or the refusal filter on a
-// descriptor of the wrapper's).  Nothing here allocates but
-// the messages: from the limits on, an allocation could fail.  A failure
-// ends the child with status 127 and a message on the command's stderr.
+// the stops the tracer expects and the filters (the refusal filter on a
+// descriptor of the wrapper's, when it loads it).  Nothing here allocates
+// but the messages: from the limits on, an allocation could fail.  A
+// failure ends the child with status 127 and a message on the command's
+// stderr.
 #include "launch.h"
 
 #if defined(__linux__)
