@@ -643,6 +643,7 @@ class OwnUser(unittest.TestCase):
                 users.append(int(f.read()))
         self.assertEqual(len(set(users)), 2, users)
         self.assertTrue(all(60000 <= uid < 61000 for uid in users), users)
+        self.assertEqual(groups_left(), [])
 
 
 class Launcher(unittest.TestCase):
@@ -695,6 +696,7 @@ class Launcher(unittest.TestCase):
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
         self.assertIn("launch: no control group", p.stderr)
+        self.assertEqual(groups_left(), [])
 
 
 class Reports(unittest.TestCase):
