@@ -614,12 +614,14 @@ class OwnUser(unittest.TestCase):
             self.skip("needs unshare, for PID namespaces of their own")
         # /proc of each namespace its own, as a judge in a container has.
         prefix = [unshare, "--pid", "--fork", "--mount-proc"]
-        both = [self.invoke(f"ns{k}", ["memfd_own", "tree_solver"], prefix) for k in range(2)]
+        # (Stand-ins alone: a sanitizer build's programs fit no address-space
+        # limit.)
+        both = [self.invoke(f"ns{k}", ["memfd_own", "right"], prefix) for k in range(2)]
         for started in both:
             results = self.finish(started)
             got, _, _, detail = results[("01", "memfd_own")]
             self.assertEqual(got, "ML", detail)
-            self.assertEqual(results[("01", "tree_solver")][0], "OK")
+            self.assertEqual(results[("01", "right")][0], "OK")
 
     def test_two_launchers_at_once_from_separate_pid_namespaces_have_their_own_users(self):
         unshare = shutil.which("unshare")
