@@ -16,7 +16,6 @@ import platform
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -847,12 +846,14 @@ class OwnUser(unittest.TestCase):
             self.skip("needs unshare, for PID namespaces of their own")
         # /proc of each namespace its own, as a judge in a container has.
         prefix = [unshare, "--pid", "--fork", "--mount-proc"]
-        both = [self.invoke(f"ns{k}", ["memfd_own", "tree_solver"], prefix) for k in range(2)]
+        # (Stand-ins alone: a sanitizer build's programs fit no address-space
+        # limit.)
+        both = [self.invoke(f"ns{k}", ["memfd_own", "right"], prefix) for k in range(2)]
         for started in both:
             results = self.finish(started)
             got, _, _, detail = results[("01", "memfd_own")]
             self.assertEqual(got, "ML", detail)
-            self.assertEqual(results[("01", "tree_solver")][0], "OK")
+            self.assertEqual(results[("01", "right")][0], "OK")
 
     def test_two_launchers_at_once_from_separate_pid_namespaces_have_their_own_users(self):
         unshare = shutil.which("unshare")
@@ -876,6 +877,7 @@ class OwnUser(unittest.TestCase):
                 users.append(int(f.read()))
         self.assertEqual(len(set(users)), 2, users)
         self.assertTrue(all(60000 <= uid < 61000 for uid in users), users)
+        self.assertEqual(groups_left(), [])
 
 
 class Launcher(unittest.TestCase):
@@ -928,6 +930,7 @@ class Launcher(unittest.TestCase):
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
         self.assertIn("launch: no control group", p.stderr)
+        self.assertEqual(groups_left(), [])
 
 
 class Reports(unittest.TestCase):
