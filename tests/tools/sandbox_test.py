@@ -532,6 +532,10 @@ class Refused(unittest.TestCase):
             print("SKIPPED: int80: this kernel faults int 0x80 outside any filter too (no IA32 "
                   "emulation)")
             rows = [row for row in rows if row[0] != "int80"]
+        if judgetest.sanitized():
+            print("SKIPPED: tree_solver under the filter: a sanitizer build's shadow memory does "
+                  "not fit the address-space limit")
+            rows = [row for row in rows if row[0] != "tree_solver"]
         answer = models.expected("tree_solver", example()).output
         for name, _, _ in rows:
             if name in REFUSED:
