@@ -1,0 +1,139 @@
+// The command line.
+//
+//   launch [OPTION...] -- PROGRAM [ARG...]
+//     --dir DIR              working directory of the command
+//     --stdin FILE, --stdout FILE    (default /dev/null)
+//     --stderr FILE          the command's stderr, through a pipe: its last
+//                            64 KiB are written to FILE at the end
+//     --cpu-limit S          stop the run once its CPU time passes S seconds
+//     --wall-limit S         stop the run after S seconds of wall-clock time
+//     --memory-limit BYTES   address space of each process (RLIMIT_AS)
+//     --output-limit BYTES   largest file a process may write (RLIMIT_FSIZE):
+//                            past it a write fails, or SIGXFSZ ends the writer
+//     --trace-memory         notice an allocation (mmap, mremap) that fails
+//                            for want of memory
+//     --huge-pages           read the memory held on transparent huge pages
+//     --wrapped              the command is a wrapper (bubblewrap) that execs
+//                            the real program once: exit status, signal and
+//                            "left" are that program's (implies tracing)
+//   Run isolation (each used only when launch is root, else ignored):
+//     --user UID:GID         the command runs as this user and group, with no
+//                            supplementary groups (its capabilities go)
+//     --group-memory BYTES   a control group of the run's own, whose memory
+//                            limit is BYTES (swap off where the controller
+//                            allows), also counting CPU time and processes
+//     --pids-limit N         processes and threads of the run (pids.max, or
+//                            RLIMIT_NPROC of --user without a group)
+//     --box DIR              a tmpfs mounted on the empty folder DIR, owned
+//                            by --user, removed by unmounting it at the end
+//                            (without root: DIR as it is, removed entry by
+//                            entry, never following a link or opening a file)
+//     --box-size BYTES, --box-inodes N   the tmpfs's quotas
+//     --box-file SRC NAME    copy SRC into the box as NAME before the run
+//     --collect NAME DEST    after the run, copy the box's NAME to DEST when
+//                            it is a regular file of at most --output-limit
+//                            bytes; a link or special file is never opened
+//   Limits of every run: RLIMIT_NOFILE 1024, no core dumps, and every
+//   descriptor above 2 closed.
+//
+// Exit status 0 when the command ran, whatever its outcome; 2 for a bad
+// command line or a failure of the launcher itself.
+#include "launch.h"
+
+#if defined(__linux__)
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace launch {
+namespace {
+
+[[noreturn]] void usage(const std::string& message) {
+    std::fprintf(stderr, "launch: %s\nusage: launch [OPTION...] -- PROGRAM [ARG...]\n",
+                 message.c_str());
+    std::exit(2);
+}
+
+double seconds(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0)) usage(std::string("bad seconds: ") + text);
+    return value;
+}
+
+unsigned long long bytes(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value == 0 || text[0] == '-')
+        usage(std::string("bad count: ") + text);
+    return value;
+}
+
+void parse_user(settings& s, const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) usage("bad user (UID:GID): " + text);
+    const std::string uid = text.substr(0, colon), gid = text.substr(colon + 1);
+    s.uid = static_cast<uid_t>(bytes(uid.c_str()));
+    s.gid = static_cast<gid_t>(bytes(gid.c_str()));
+    s.switch_user = true;
+}
+
+}  // namespace
+
+settings parse(int argc, char** argv) {
+    settings s;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped") {
+            (arg == "--trace-memory" ? s.trace_memory
+                                     : arg == "--huge-pages" ? s.huge_pages : s.wrapped) = true;
+            continue;
+        }
+        const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
+        if (i + values >= argc) usage("option " + arg + " needs a value");
+        const char* value = argv[++i];
+        if (arg == "--dir") s.dir = value;
+        else if (arg == "--stdin") s.in = value;
+        else if (arg == "--stdout") s.out = value;
+        else if (arg == "--stderr") s.err = value;
+        else if (arg == "--cpu-limit") s.cpu_limit = seconds(value);
+        else if (arg == "--wall-limit") s.wall_limit = seconds(value);
+        else if (arg == "--memory-limit") s.memory_limit = bytes(value);
+        else if (arg == "--output-limit") s.output_limit = bytes(value);
+        else if (arg == "--group-memory") s.group_memory = bytes(value);
+        else if (arg == "--pids-limit") s.pids_limit = bytes(value);
+        else if (arg == "--user") parse_user(s, value);
+        else if (arg == "--box") s.box = value;
+        else if (arg == "--box-size") s.box_size = bytes(value);
+        else if (arg == "--box-inodes") s.box_inodes = bytes(value);
+        else if (arg == "--box-file") s.box_files.emplace_back(value, argv[++i]);
+        else if (arg == "--collect") {
+            s.collect_name = value;
+            s.collect_dest = argv[++i];
+        } else usage("unknown option " + arg);
+    }
+    if (i >= argc) usage("no command");
+    for (; i < argc; ++i) s.command.push_back(argv[i]);
+    s.command.push_back(nullptr);
+    for (const auto& [src, name] : s.box_files)
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+            usage("a box file's name is one plain name: " + name + " (from " + src + ")");
+    if (!s.collect_name.empty() && s.collect_name.find('/') != std::string::npos)
+        usage("the collected name is one plain name: " + s.collect_name);
+    if ((!s.box_files.empty() || !s.collect_name.empty()) && s.box.empty())
+        usage("--box-file and --collect need --box");
+    // A wrapped command is followed through ptrace.
+    if (s.wrapped) s.trace_memory = true;
+    return s;
+}
+
+}  // namespace launch
+
+#endif  // __linux__

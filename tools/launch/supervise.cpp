@@ -1,0 +1,374 @@
+// The supervision loop.  The launcher forks the command (start.cpp) and
+// waits for its news: ends and traced stops, reaped as they come, a batch
+// at a time, and every 10 ms a sample of the run's CPU time and memory,
+// against which the CPU and wall-clock limits stop the whole run.  A
+// wrapped command's program is the process that execs after the wrapper:
+// the clock restarts there and its end is the run's.  When the command's
+// own process has ended, whatever of the run is left is killed and reaped,
+// the figures are read, the box is collected and the report printed; the
+// group and the box are removed on every way out.
+//
+// The run's processes: every process whose chain of parents leads to the
+// launcher, which is child subreaper, so orphans come back to it; under a
+// control group, every process in the group.
+#include "launch.h"
+
+#if defined(__linux__)
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace launch {
+namespace {
+
+// The bytes of the command's stderr kept: a failure's last words.
+constexpr std::size_t stderr_keep = 64 * 1024;
+
+}  // namespace
+
+// Reads what the pipe holds; true at its end (every writer gone).
+bool stderr_tail::take(int fd) {
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        const ssize_t got = read(fd, block.data(), block.size());
+        if (got == 0) return true;
+        if (got < 0) return errno != EAGAIN && errno != EINTR;
+        total_ += static_cast<long long>(got);
+        kept_.append(block.data(), static_cast<std::size_t>(got));
+        if (kept_.size() > 2 * stderr_keep) kept_.erase(0, kept_.size() - stderr_keep);
+    }
+}
+
+void stderr_tail::save(const std::string& path) const {
+    const std::size_t from = kept_.size() > stderr_keep ? kept_.size() - stderr_keep : 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (std::size_t at = from; at < kept_.size();) {
+        const ssize_t put = write(fd, kept_.data() + at, kept_.size() - at);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+    }
+    close(fd);
+}
+
+int run::go() {
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &old);
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    tick_ns_ = 1000000000LL / sysconf(_SC_CLK_TCK);
+    page_kib_ = sysconf(_SC_PAGESIZE) / 1024;
+    struct sysinfo machine {};
+    if (sysinfo(&machine) == 0)
+        grantable_ = (static_cast<unsigned long long>(machine.totalram) +
+                      static_cast<unsigned long long>(machine.totalswap)) * machine.mem_unit;
+    group_.make(s_);
+    if (!box_.make(s_)) {
+        cleanup();
+        return 2;
+    }
+    int pipe_fds[2] = {-1, -1};
+    if (!s_.err.empty() && pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        std::perror("launch: pipe");
+        cleanup();
+        return 2;
+    }
+    std::vector<sock_filter> filter = make_filter(s_);
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    start_ = now_ns();
+    main_ = fork();
+    if (main_ < 0) {
+        std::perror("launch: fork");
+        cleanup();
+        return 2;
+    }
+    if (main_ == 0) child(s_, group_, pipe_fds[1], old, program);
+    if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    err_ = pipe_fds[0];
+    if (err_ >= 0) {
+        fcntl(err_, F_SETFL, O_NONBLOCK);
+        chld_fd_ = signalfd(-1, &chld, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    long long next_sample = start_;
+    while (!main_done_) {
+        reap();
+        if (main_done_) break;
+        const long long now = now_ns();
+        if (now >= next_sample) {
+            sample(now);
+            next_sample = now + 10000000LL;
+        }
+        if (main_done_) break;
+        pause_until(next_sample);
+    }
+    if (!s_.wrapped) {
+        // What is left of the run ends with the command.
+        for (const auto& entry : descendants()) left_ += entry.second.zombie ? 0 : 1;
+    }
+    finish(chld);
+    if (err_ >= 0) {
+        tail_.take(err_);
+        close(err_);
+        tail_.save(s_.err);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    outcome o;
+    o.status = main_status_;
+    long long cpu = timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
+    if (!group_.none()) cpu = std::max(cpu, group_.cpu_ns());
+    o.cpu_ns = std::max(0LL, cpu - cpu_base_);
+    o.wall_ns = wall_;
+    o.maxrss_kib = usage.ru_maxrss;
+    o.run_rss_kib = run_rss_kib_;
+    o.stopped = stopped_;
+    o.enomem = enomem_;
+    o.enomem_beyond = enomem_beyond_;
+    o.left = left_;
+    if (!group_.none()) {
+        o.group_version = group_.version();
+        o.group_peak_kib = group_.peak(group_sampled_) / 1024;
+        o.group_limit_hit = group_.limit_hit();
+        o.pids_hit = group_.pids_hit();
+    }
+    o.box_kib = box_.used_kib();
+    if (!s_.collect_name.empty())
+        o.output = box_.collect(s_.collect_name, s_.collect_dest, s_.output_limit);
+    o.box = box_.kind();
+    cleanup();
+    o.huge_kib = blind_ ? -1 : huge_;
+    o.stderr_bytes = tail_.total();
+    print_report(o);
+    if (!group_.none() || s_.group_memory == 0) return 0;
+    // Said once per run, on the launcher's own stderr.
+    std::fprintf(stderr, "launch: no control group: %s\n", group_.why().c_str());
+    return 0;
+}
+
+// After a failure of the launcher itself: ends the run and removes what
+// it set up.
+void run::abandon() {
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    if (main_ > 0) finish(chld);
+    cleanup();
+}
+
+void run::cleanup() {
+    group_.remove();
+    box_.remove();
+}
+
+// Waits for a child's news or stderr bytes, at most until `deadline`.
+void run::pause_until(long long deadline) {
+    const long long wait_ms = std::max(0LL, (deadline - now_ns()) / 1000000LL);
+    if (err_ >= 0) {
+        // SIGCHLD (a traced stop, an end) through a descriptor, so that
+        // news of a child wakes the wait as the pipe's bytes do.
+        pollfd p[2] = {{err_, POLLIN, 0}, {chld_fd_, POLLIN, 0}};
+        if (poll(p, chld_fd_ >= 0 ? 2 : 1, static_cast<int>(wait_ms)) <= 0) return;
+        if (chld_fd_ >= 0 && (p[1].revents & POLLIN) != 0) {
+            signalfd_siginfo info[16];
+            while (read(chld_fd_, info, sizeof info) > 0) {
+            }
+        }
+        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && tail_.take(err_)) {
+            close(err_);
+            tail_.save(s_.err);
+            err_ = -2;  // at its end, saved already
+        }
+        return;
+    }
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    timespec pause{0, wait_ms * 1000000L};
+    sigtimedwait(&chld, nullptr, &pause);
+}
+
+// Kills every process of the run but this one.
+void run::kill_all() {
+    if (!group_.none()) group_.kill_all();
+    for (const auto& entry : descendants()) kill(entry.first, SIGKILL);
+}
+
+void run::stop(const char* why) {
+    if (std::strcmp(stopped_, "none") == 0) stopped_ = why;
+    kill_all();
+}
+
+// Kills and reaps what is left, until this process has no child.
+void run::finish(const sigset_t& chld) {
+    while (reap()) {
+        kill_all();
+        if (err_ >= 0) tail_.take(err_);
+        timespec pause{0, 10000000L};
+        sigtimedwait(&chld, nullptr, &pause);
+    }
+    if (err_ == -2) err_ = -1;
+}
+
+// Reaps and restarts the tasks that have something to report; false
+// once this process has no child left.  At most a batch of them each
+// time: threads that trap a call again as soon as they are restarted
+// would otherwise keep this loop, and the limits' sampling, waiting.
+bool run::reap() {
+    for (int handled = 0; handled < 256; ++handled) {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, __WALL | WNOHANG);
+        if (pid < 0) return errno != ECHILD;
+        if (pid == 0) return true;
+        if (WIFSTOPPED(status)) {
+            stopped(pid, status);
+            continue;
+        }
+        seen_.erase(pid);
+        pending_.erase(pid);
+        if (pid == main_ && !main_done_) {
+            main_done_ = true;
+            if (!s_.wrapped || !program_done_) main_status_ = status;
+            if (!program_done_) wall_ = now_ns() - start_ - reading_;
+        }
+    }
+    return true;
+}
+
+// The wrapped program is about to end with `status`: the processes of
+// the run beside it and its wrappers (its ancestors) are left over.
+void run::program_ends(pid_t pid, int status) {
+    program_done_ = true;
+    main_status_ = status;
+    wall_ = now_ns() - start_ - reading_;
+    const std::map<pid_t, process_stat> processes = descendants();
+    std::set<pid_t> line{pid};
+    for (pid_t up = pid; processes.count(up) != 0; up = processes.at(up).parent) line.insert(up);
+    for (const auto& [other, stat] : processes)
+        left_ += line.count(other) == 0 && !stat.zombie ? 1 : 0;
+    // What is left of the run ends with the program.
+    kill_all();
+}
+
+// A traced task has stopped: note what it shows and let it go on.
+void run::stopped(pid_t pid, int status) {
+    const int event = status >> 16;
+    const int sig = WSTOPSIG(status);
+    long deliver = 0;
+    void* const no_data = nullptr;
+    if (event == PTRACE_EVENT_SECCOMP) {
+        unsigned long what = 0;
+        ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &what);
+        if (what == allocation_call) {
+            // The size asked for, then on to the call's return, to see
+            // whether it failed.
+            __ptrace_syscall_info info{};
+            void* const size = reinterpret_cast<void*>(sizeof info);
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, size, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_SECCOMP)
+                pending_[pid] = info.seccomp.nr == SYS_mremap ? info.seccomp.args[2]
+                                                              : info.seccomp.args[1];
+            ptrace(PTRACE_SYSCALL, pid, nullptr, no_data);
+            return;
+        }
+        read_huge(pid);
+    } else if (event == PTRACE_EVENT_EXIT) {
+        read_huge(pid);
+        if (pid == program_ && !program_done_) {
+            unsigned long code = 0;
+            ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &code);
+            program_ends(pid, static_cast<int>(code));
+        }
+    } else if (event == PTRACE_EVENT_EXEC) {
+        // The wrapper's first exec is its own; the next one, by another
+        // process, starts the program: its time and the clock start there,
+        // and the sandbox's setup before is not the program's.
+        if (s_.wrapped && program_ == 0 && pid != main_) {
+            program_ = pid;
+            cpu_base_ = cpu_so_far();
+            start_ = now_ns();
+        }
+    } else if (event != 0) {
+        // fork, vfork, clone: the new task is traced as well.
+    } else if (sig == (SIGTRAP | 0x80)) {
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+            info.op == PTRACE_SYSCALL_INFO_EXIT && info.exit.is_error != 0 &&
+            info.exit.rval == -ENOMEM) {
+            const auto asked = pending_.find(pid);
+            if (asked != pending_.end() && grantable_ != 0 && asked->second > grantable_)
+                ++enomem_beyond_;
+            else
+                ++enomem_;
+        }
+        pending_.erase(pid);
+    } else if (sig == SIGSTOP && pid == main_ && !options_set_) {
+        // The command's own stop before exec.
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+               PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL |
+                   PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
+                   PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC);
+        options_set_ = true;
+        seen_.insert(pid);
+    } else if (sig == SIGSTOP && pid == main_ && !blind_checked_) {
+        blind_ = true;  // The filter is missing: nothing is trapped.
+    } else if (sig == SIGSTOP && seen_.count(pid) == 0) {
+        seen_.insert(pid);  // A new task's first stop.
+    } else {
+        deliver = sig;
+    }
+    if (pid == main_ && options_set_ && sig != SIGSTOP) blind_checked_ = true;
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(deliver));
+}
+
+void run::read_huge(pid_t pid) {
+    if (!s_.huge_pages) return;
+    const long long before = now_ns();
+    const long long kib = huge_kib(pid);
+    if (kib > huge_) huge_ = kib;
+    reading_ += now_ns() - before;
+}
+
+// The CPU time of the run so far: the live processes' and the reaped
+// ones', or the group's usage; the resident pages of the live ones.
+long long run::cpu_so_far(long long* pages) const {
+    long long ticks = 0;
+    for (const auto& entry : descendants()) {
+        ticks += entry.second.ticks;
+        if (pages != nullptr) *pages += entry.second.rss_pages;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long long cpu_ns =
+        ticks * tick_ns_ + timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
+    return group_.none() ? cpu_ns : std::max(cpu_ns, group_.cpu_ns());
+}
+
+void run::sample(long long now) {
+    long long pages = 0;
+    const long long cpu_ns = cpu_so_far(&pages) - cpu_base_;
+    if (!group_.none()) group_sampled_ = std::max(group_sampled_, group_.memory_now());
+    const double cpu = static_cast<double>(cpu_ns) / 1e9;
+    if (pages * page_kib_ > run_rss_kib_) run_rss_kib_ = pages * page_kib_;
+    if (s_.cpu_limit > 0 && cpu > s_.cpu_limit) stop("cpu");
+    else if (s_.wall_limit > 0 && static_cast<double>(now - start_) / 1e9 > s_.wall_limit)
+        stop("wall");
+}
+
+}  // namespace launch
+
+#endif  // __linux__
