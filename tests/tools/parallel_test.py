@@ -1,7 +1,8 @@
 """tools/invoke with many runs at once and its progress display: the same
 verdicts and the same report (but for the times measured) at -j 1 and -j 4,
 a part of the tests with --tests, a line per test in a pipe and a line
-rewritten in place, with coloured verdicts, on a pseudo-terminal.
+rewritten in place, with coloured verdicts, on a pseudo-terminal; and
+tools/package's cache of the tests it made.
 
 The stand-ins are those of invoke_test whose verdicts take milliseconds;
 none depends on the machine's speed or load."""
@@ -145,6 +146,53 @@ class Parallel(unittest.TestCase):
             with self.subTest(wanted=wanted):
                 status, out, err, _ = self.invoke("--tests", *wanted, jobs=2)
                 self.assertEqual((status, out, err), (2, "", f"invoke: {why}\n"))
+
+
+class PackageCache(unittest.TestCase):
+    """tools/package makes each test once: a second package of the same list
+    (at another -j) takes every test and answer from its cache, the same
+    bytes; a changed main solution makes them all again."""
+
+    def test_each_test_is_made_once(self):
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        for name, data in TESTS.items():
+            s.write(name, data)
+        lines = list(TESTS) + ["pyramid_gen --shape chain --n 30 --seed 4"]
+        s.test_list(lines, {"counted": "main"})
+        log = s.path("answered.log")
+        counted = judgetest.stand_in_source("right", "pyramid", s.lib).replace(
+            "open(OUTPUT", f"open({log!r}, 'a').write('x')\nopen(OUTPUT", 1)
+        s.add_program("counted", counted)
+
+        def answered():
+            with open(log) as f:
+                return len(f.read())
+
+        packages = {}
+        for out, jobs, made in (("first", 1, len(lines)), ("second", 3, len(lines)),
+                                ("third", 2, 2 * len(lines))):
+            if out == "third":
+                s.add_program("counted", counted + "# changed\n")
+            status, stdout, stderr = s.package(out, None, "-j", str(jobs))
+            self.assertEqual((status, stderr), (0, ""), stdout)
+            self.assertEqual(answered(), made, out)
+            packages[out] = tree(s.path(out))
+        self.assertEqual(packages["first"], packages["second"])
+        self.assertEqual(packages["first"], packages["third"])
+        status, stdout, stderr = s.package("fourth", None, "--no-cache")
+        self.assertEqual((status, stderr, answered()), (0, "", 3 * len(lines)), stdout)
+
+
+def tree(folder):
+    """{relative path: bytes} of every file under `folder`."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
 
 
 if __name__ == "__main__":
