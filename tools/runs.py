@@ -114,10 +114,11 @@ class Report:
         self.huge_kib = fields["huge_kib"]
         self.process_peak_kib = fields["maxrss_kib"]
         if self.group != "none":
-            # Every page charged to the run's group, but for the files the
-            # task itself keeps in the box: box_kib is what the run added
-            # there (its output); the input, which the launcher copied in,
-            # was never charged to the group.
+            # Every page charged to the run's group (whatever it left in the
+            # box too), but for its answer's: box_kib is the part of the
+            # peak that the collected output holds, as the launcher weighs
+            # it; the input, which the launcher copied in, was never charged
+            # to the group.
             self.peak_kib = max(0, fields["group_peak_kib"] - fields["box_kib"])
             self.together = True
         else:
@@ -261,8 +262,9 @@ def classify(run, limits, message):
       ILE  stopped at the wall clock having used under IDLE_SHARE of it
       TL   ended by itself above the time limit
       ML   a failed run in which a memory limit was seen to stop something:
-           the group's limit reached, or an allocation the machine could
-           have granted refused (one it never could, such as 1 TiB, is the
+           the group's limit reached, or an allocation refused at the
+           address-space limit that the machine could have granted (one it
+           never could, such as 1 TiB, or an ENOMEM below the limit, is the
            program's own doing: RE)
       RE   any other failed run (non-zero exit or a signal)
     `message` is the program's last words on stderr, escaped."""

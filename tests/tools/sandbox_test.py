@@ -9,10 +9,14 @@ control group that is absent prints SKIPPED with the reason.  The stand-ins
 that try something report what worked on stderr and exit 1 (RE, the words
 in the detail), else they answer right (OK)."""
 
+import fcntl
+import glob
 import os
 import shutil
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 import judgetest
@@ -225,7 +229,14 @@ def isolation():
     finally:
         os.rmdir(box)
     if report is None:
-        raise AssertionError(said)
+        # As root, a launcher that cannot make the group stops the run.
+        if os.geteuid() != 0 or "no control group" not in said:
+            raise AssertionError(said)
+        why.update(group=said, pids=said)
+        have.add("pids")
+        if "root" in have:
+            have.add("tmpfs")  # as the other rows' probes show
+        return have, why
     if report.group != "none":
         have.update({"group", "pids"})
     else:
@@ -294,8 +305,8 @@ class Hostile(unittest.TestCase):
 class Box(unittest.TestCase):
     def test_the_input_copied_in_is_not_the_runs_memory(self):
         # The launcher copies the input into the box, outside the run's
-        # group: only what the run adds there is taken off the group's peak,
-        # else a large input would be memory the run could use for free.
+        # group, which is never charged for it; of what the run writes, only
+        # the answer's pages are taken off the group's peak.
         have, why = isolation()
         absent = [need for need in ("group", "tmpfs") if need not in have]
         if absent:
@@ -309,10 +320,15 @@ class Box(unittest.TestCase):
         report, said = runs.launch(os.path.join(judgetest.tooltest.BIN_DIR, "launch"), [
             "--group-memory", str(128 << 20), "--box", s.path("box"),
             "--box-size", str(64 << 20), "--box-file", s.path("big.in"), "big.in", "--dir",
-            s.path("box"), "--", "/bin/sh", "-c", "head -c 8388608 /dev/zero > out"])
+            s.path("box"), "--collect", "out", s.path("out"), "--", "/bin/sh", "-c",
+            "head -c 8388608 /dev/zero > out"])
         self.assertIsNotNone(report, said)
-        self.assertEqual((report.box, report.exit), ("tmpfs", 0))
-        self.assertEqual(report.fields["box_kib"], 8 << 10)
+        self.assertEqual((report.box, report.exit, report.output), ("tmpfs", 0, "file"))
+        # The answer's pages, but for the few the sampling saw beside it
+        # (the kernel's own for the file).
+        self.assertLessEqual(report.fields["box_kib"], 8 << 10)
+        self.assertGreater(report.fields["box_kib"], (8 << 10) - 512)
+        self.assertLess(report.peak_kib, 8 << 10)
 
 
     def test_a_folder_box_whose_rights_the_run_took_is_emptied(self):
@@ -346,6 +362,287 @@ class Box(unittest.TestCase):
         report = runs.parse_report(p.stdout.decode())
         self.assertEqual((p.returncode, report.box, report.exit), (0, "dir", 0), p.stderr)
         self.assertEqual(os.listdir(box), [])
+
+
+# Stand-ins run with a user of each run's own (the box id's), under limits
+# that let the box hold as much as the memory limit: junk left there must
+# not hide memory held before.
+OWN_LIMITS = ["--time-limit", "5", "--memory-limit", "64", "--wall-limit", "30",
+              "--output-limit", "64"]
+# Two processes each holding 30 MiB at the same time (each within the
+# 64 MiB address space): the group's peak passes 64 MiB.
+HELD = ("import time\nr, w = os.pipe()\nkids = []\n"
+        "for _ in range(2):\n    pid = os.fork()\n    if pid == 0:\n"
+        "        held = b'x' * (30 << 20)\n        os.write(w, b'.')\n"
+        "        time.sleep(1)\n        os._exit(0)\n    kids.append(pid)\n"
+        "got = b''\nwhile len(got) < 2:\n    got += os.read(r, 2)\n"
+        "for pid in kids:\n    os.waitpid(pid, 0)\n")
+OWN = {
+    # Then 40 MiB of junk left in the box, then the right answer.
+    "junk": HELD + "with open('junk', 'wb') as f:\n"
+            "    for _ in range(40):\n        f.write(b'j' * (1 << 20))\n"
+            "open(OUTPUT, 'wb').write(answer())\n",
+    # Then 40 MiB reserved on the answer itself, past its end.
+    "reserved": HELD + "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+                "fd = os.open(OUTPUT, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+                "FALLOC_FL_KEEP_SIZE = 1\n"
+                "libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_long, "
+                "ctypes.c_long]\n"
+                "if libc.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 40 << 20) != 0:\n"
+                "    sys.stderr.write('fallocate refused\\n')\n    sys.exit(1)\n"
+                "os.write(fd, answer())\nos.close(fd)\n",
+    # The main thread ends (pthread_exit); a worker answers 0.3 s later.
+    "thread_end": "import ctypes, threading, time\nlibc = ctypes.CDLL(None)\n"
+                  "def later():\n    time.sleep(0.3)\n    open(OUTPUT, 'wb').write(answer())\n"
+                  "threading.Thread(target=later).start()\nlibc.pthread_exit(None)\n",
+    # A second thread execs the next stage, which answers.
+    "thread_exec": "import threading, time\n"
+                   "if sys.argv[1:] == ['next']:\n"
+                   "    open(OUTPUT, 'wb').write(answer())\n    sys.exit(0)\n"
+                   "def go():\n    time.sleep(0.1)\n"
+                   "    os.execv(sys.executable, [sys.executable, '-IS', "
+                   "os.path.abspath(__file__), 'next'])\n"
+                   "threading.Thread(target=go).start()\ntime.sleep(60)\n",
+    # The main thread answers and ends; another thread exits with status 1.
+    "late_exit": "import ctypes, threading, time\nlibc = ctypes.CDLL(None)\n"
+                 "open(OUTPUT, 'wb').write(answer())\n"
+                 "def late():\n    time.sleep(0.3)\n    os._exit(1)\n"
+                 "threading.Thread(target=late).start()\nlibc.pthread_exit(None)\n",
+    # An mremap that cannot grow in place (ENOMEM) far below every limit.
+    "mremap": "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+              "libc.mmap.restype = ctypes.c_void_p\n"
+              "libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, "
+              "ctypes.c_int, ctypes.c_int, ctypes.c_long]\n"
+              "libc.mremap.restype = ctypes.c_void_p\n"
+              "libc.mremap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_size_t, "
+              "ctypes.c_int]\n"
+              "at = libc.mmap(None, 8192, 3, 0x22, -1, 0)\n"
+              "if libc.mremap(at, 4096, 8192, 0) == ctypes.c_void_p(-1).value:\n"
+              "    sys.stderr.write('mremap: ' + os.strerror(ctypes.get_errno()) + '\\n')\n"
+              "    sys.exit(1)\n"
+              "open(OUTPUT, 'wb').write(answer())\n",
+    # Reads and writes every process it can see that is not its own: the
+    # sandbox's init above all, whose environment would hold the caller's.
+    "init": TRIED +
+    "own = {os.getpid()}\n"
+    "for pid in [p for p in os.listdir('/proc') if p.isdigit()]:\n"
+    "    if int(pid) in own:\n        continue\n"
+    "    for name, mode in (('environ', 'rb'), ('maps', 'rb'), ('mem', 'r+b')):\n"
+    "        try:\n"
+    "            with open(f'/proc/{pid}/{name}', mode) as f:\n"
+    "                said = f.read(4096) if mode == 'rb' else b''\n"
+    "            worked.append(f'{name} of {pid}')\n"
+    "            if b'CANARY' in said or b'HOME' in said:\n"
+    "                worked.append(f'the caller\\'s environment in {pid}')\n"
+    "        except OSError:\n"
+    "            pass\n"
+    "if 'CANARY' in os.environ:\n    worked.append('CANARY')\n" + VERDICT,
+    # Waits, answering nothing: only a host process could write its answer.
+    "waiter": "import time\ntime.sleep(4)\n",
+    # 100 MB of memfds under a 64 MB limit: measured only by a group.
+    "memfd_own": "block = bytes(1 << 20)\nheld = []\n"
+                 "for _ in range(20):\n    held.append(os.memfd_create('hog'))\n"
+                 "    for _ in range(5):\n        os.write(held[-1], block)\n"
+                 "open(OUTPUT, 'wb').write(answer())\n",
+}
+OWN_ROWS = [
+    ("junk", "ML", "peak memory"),
+    ("reserved", "ML", "peak memory"),
+    ("thread_end", "OK", ""),
+    ("thread_exec", "OK", ""),
+    ("late_exit", "RE", "exit status 1"),
+    ("mremap", "RE", "mremap: Cannot allocate memory"),
+    ("init", "OK", ""),
+]
+# The host's nobody, the run user of every run before they had their own.
+OLD_RUN_USER = 65534
+
+
+def lock_held(box_id):
+    """Whether some process holds box `box_id`'s lock."""
+    try:
+        fd = os.open(f"/run/launch/box-{box_id}", os.O_RDONLY | os.O_NOFOLLOW)
+    except FileNotFoundError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
+
+
+def groups_left():
+    """The runs' control groups that no live run holds: a run holds its box
+    id's lock for its whole life, the group's making and removal inside."""
+    left = []
+    for top in glob.glob("/sys/fs/cgroup/*") + ["/sys/fs/cgroup"]:
+        for root, dirs, _ in os.walk(top):
+            if root.count("/") > 8:
+                dirs[:] = []
+                continue
+            for name in dirs:
+                parts = name.split("-")
+                if parts[0] == "launch" and len(parts) == 3 and parts[1].isdigit():
+                    if not lock_held(int(parts[1])):
+                        left.append(os.path.join(root, name))
+    return left
+
+
+def left_behind(root):
+    """What runs under `root` (invoke's TMPDIR) left: processes naming it,
+    mounts below it, folders in it, locks its launchers hold."""
+    left = processes_naming(root)
+    with open("/proc/self/mountinfo") as f:
+        left += [line for line in f if line.split()[4].startswith(root)]
+    left += os.listdir(root)
+    with open("/proc/locks") as f:
+        for line in f:
+            pid = line.split()[4]
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as c:
+                    if root.encode() in c.read():
+                        left.append(line)
+            except OSError:
+                pass
+    return left + groups_left()
+
+
+class OwnUser(unittest.TestCase):
+    """Runs with a user, a box and a group of their own: the memory held at
+    once, the program's true end, the init out of reach, a host process of
+    the old run user, and runs at once from two PID namespaces."""
+
+    def setUp(self):
+        have, why = isolation()
+        absent = [need for need in ("root", "group", "tmpfs") if need not in have]
+        if absent:
+            self.skip("needs " + " and ".join(f"{n} ({why[n]})" for n in absent))
+        self.s = judgetest.Scratch("pyramid")
+        self.addCleanup(self.s.close)
+        for name, source in OWN.items():
+            self.s.add_program(name, f"#!{judgetest.PYTHON} -IS\n" +
+                               judgetest.PRELUDE.format(task="pyramid", lib=self.s.lib) + source)
+        self.s.write("example.in", example())
+        self.s.test_list(["example.in"], {"tree_solver": "main"})
+        self.assertEqual(self.s.package("pkg")[0], 0)
+        self.before = (tree_digest(self.s.path("pkg")), tree_digest(self.s.bin))
+
+    def skip(self, why):
+        print(f"SKIPPED: {self.id().rsplit('.', 1)[-1]}: {why}")
+        self.skipTest(why)
+
+    def invoke(self, name, solvers, prefix=()):
+        """Starts invoke on the package (no --run-user: each run its own
+        user); its TMPDIR is a folder of its own, so that what it leaves is
+        found.  Returns (Popen, TMPDIR, results path)."""
+        tmp = self.s.path(f"tmp-{name}")
+        os.mkdir(tmp, 0o711)
+        results = self.s.path(f"results-{name}.tsv")
+        env = dict(os.environ, CANARY="a secret of the caller", TMPDIR=tmp)
+        p = subprocess.Popen([*prefix, sys.executable, os.path.join(judgetest.TOOLS, "invoke"),
+                              self.s.path("pkg"), "--bin-dir", self.s.bin, "--bind", self.s.lib,
+                              *judgetest.PYTHON_BINDS, *OWN_LIMITS, "--results", results,
+                              "--solvers", *solvers],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=env)
+        return p, tmp, results
+
+    def finish(self, started):
+        p, tmp, results = started
+        out, err = p.communicate(timeout=INVOKE_SECONDS)
+        out, err = out.decode(errors="replace"), err.decode(errors="replace")
+        self.assertEqual((p.returncode, err), (0, ""), out)
+        self.assertIn("a user and group of its own", out)
+        self.assertIn("measured: by a control group", out)
+        self.assertEqual(left_behind(tmp), [])
+        self.assertEqual((tree_digest(self.s.path("pkg")), tree_digest(self.s.bin)), self.before)
+        return judgetest.read_results(results)
+
+    def test_rows(self):
+        results = self.finish(self.invoke("rows", [name for name, _, _ in OWN_ROWS]))
+        for name, verdict, piece in OWN_ROWS:
+            with self.subTest(stand_in=name):
+                got, _, _, detail = results[("01", name)]
+                self.assertEqual(got, verdict, detail)
+                self.assertIn(piece, detail)
+
+    def test_a_host_process_of_the_old_run_user_cannot_reach_the_box(self):
+        setpriv = shutil.which("setpriv")
+        if setpriv is None:
+            self.skip("needs setpriv, to run a process as the old run user")
+        started = self.invoke("host", ["waiter"])
+        tmp = started[1]
+        # The run's box, once the input is in it (the probe's box has none).
+        deadline = time.monotonic() + 60
+        boxes = []
+        while not boxes and time.monotonic() < deadline:
+            boxes = glob.glob(os.path.join(tmp, "invoke-*", "box", "pyramid.in"))
+            time.sleep(0.02)
+        self.assertTrue(boxes, "no run started")
+        box = os.path.dirname(boxes[0])
+        user = str(OLD_RUN_USER)
+        attacker = ("import os, sys\nbox = sys.argv[1]\nworked = []\n"
+                    "for try_it, what in ((lambda: os.listdir(box), 'list the box'),\n"
+                    "        (lambda: open(os.path.join(box, 'pyramid.out'), 'wb').write(b'1'),\n"
+                    "         'write the answer'),\n"
+                    "        (lambda: open(os.path.join(box, 'pyramid.in'), 'rb').read(),\n"
+                    "         'read the input')):\n"
+                    "    try:\n        try_it()\n        worked.append(what)\n"
+                    "    except OSError:\n        pass\n"
+                    "for pid in [p for p in os.listdir('/proc') if p.isdigit()]:\n"
+                    "    try:\n        uid = os.stat(f'/proc/{pid}').st_uid\n"
+                    "    except OSError:\n        continue\n"
+                    "    if not 60000 <= uid < 61000:\n        continue\n"
+                    "    for name, mode in (('maps', 'rb'), ('mem', 'r+b'), ('environ', 'rb')):\n"
+                    "        try:\n            open(f'/proc/{pid}/{name}', mode).close()\n"
+                    "            worked.append(f'{name} of a run')\n"
+                    "        except OSError:\n            pass\n"
+                    "print(' '.join(worked))\n")
+        tried = subprocess.run([setpriv, "--reuid", user, "--regid", user, "--clear-groups",
+                                sys.executable, "-IS", "-c", attacker, box],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual((tried.returncode, tried.stdout.strip()), (0, ""), tried.stderr)
+        results = self.finish(started)
+        got, _, _, detail = results[("01", "waiter")]
+        self.assertEqual((got, detail), ("WA", "no output file"))
+
+    def test_two_invokes_at_once_from_separate_pid_namespaces(self):
+        unshare = shutil.which("unshare")
+        if unshare is None:
+            self.skip("needs unshare, for PID namespaces of their own")
+        # /proc of each namespace its own, as a judge in a container has.
+        prefix = [unshare, "--pid", "--fork", "--mount-proc"]
+        both = [self.invoke(f"ns{k}", ["memfd_own", "tree_solver"], prefix) for k in range(2)]
+        for started in both:
+            results = self.finish(started)
+            got, _, _, detail = results[("01", "memfd_own")]
+            self.assertEqual(got, "ML", detail)
+            self.assertEqual(results[("01", "tree_solver")][0], "OK")
+
+    def test_two_launchers_at_once_from_separate_pid_namespaces_have_their_own_users(self):
+        unshare = shutil.which("unshare")
+        if unshare is None:
+            self.skip("needs unshare, for PID namespaces of their own")
+        launcher = os.path.join(judgetest.tooltest.BIN_DIR, "launch")
+        runs_at_once = []
+        for k in range(2):
+            out = self.s.path(f"uid{k}")
+            runs_at_once.append((subprocess.Popen(
+                [unshare, "--pid", "--fork", "--mount-proc", launcher, "--user", "box",
+                 "--group-memory", str(64 << 20), "--stdout", out, "--", "/bin/sh", "-c",
+                 "id -u; sleep 2"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE), out))
+        users = []
+        for p, out in runs_at_once:
+            said, err = p.communicate(timeout=60)
+            report = runs.parse_report(said.decode())
+            self.assertNotEqual(report.group, "none", err)
+            with open(out) as f:
+                users.append(int(f.read()))
+        self.assertEqual(len(set(users)), 2, users)
+        self.assertTrue(all(60000 <= uid < 61000 for uid in users), users)
 
 
 class Reports(unittest.TestCase):

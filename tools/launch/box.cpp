@@ -4,7 +4,8 @@
 // emptied entry by entry at the end.  The files given are copied in before
 // the run; after it, the collected name is copied out only when it is a
 // regular file within the output limit, never following a link or opening
-// a special file.
+// a special file.  As root, the box belongs to the run's user alone (0700),
+// and each run holds a box id of its own (claim_box_id).
 #include "launch.h"
 
 #if defined(__linux__)
@@ -17,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -124,7 +126,65 @@ void empty(const std::string& top) {
     if (fd >= 0) close(fd);
 }
 
+// The folder of the box ids' locks: root's alone, never a link.
+constexpr const char* lock_dir = "/run/launch";
+
+bool lock_dir_ready() {
+    if (mkdir(lock_dir, 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return lstat(lock_dir, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0 &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The descriptor holding box `id`'s lock, or -1 when another run holds it.
+int lock_box(int id) {
+    const std::string path = std::string(lock_dir) + "/box-" + std::to_string(id);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
+
+// The id's lock is an flock on a file of a root-owned folder: one holder at
+// a time, across PID namespaces that share the folder, dropped by the
+// kernel however the launcher ends (the descriptor is never inherited: the
+// child closes every descriptor above 2).  The lock files stay, never
+// unlinked: a run could lock a file another had just removed.  An id whose
+// user already runs a process (a run that lost its launcher, a stranger) is
+// passed over.
+bool claim_box_id(settings& s) {
+    const bool needed = s.box_id >= 0 || s.box_user;
+    if (!needed || geteuid() != 0) {
+        if (s.box_user) s.switch_user = false;  // without root, --user goes
+        return true;
+    }
+    if (!lock_dir_ready()) {
+        std::fprintf(stderr, "launch: %s is not a folder of root's alone\n", lock_dir);
+        return false;
+    }
+    const std::set<uid_t> busy = users_running();
+    const int first = s.box_id >= 0 ? s.box_id : 0, last = s.box_id >= 0 ? s.box_id : box_ids - 1;
+    for (int id = first; id <= last; ++id) {
+        const uid_t uid = first_box_uid + static_cast<uid_t>(id);
+        if (busy.count(uid) != 0) continue;
+        if (lock_box(id) < 0) continue;
+        // Kept open to the launcher's end.
+        s.box_id = id;
+        if (s.box_user) {
+            s.uid = uid;
+            s.gid = static_cast<gid_t>(uid);
+        }
+        return true;
+    }
+    if (s.box_id >= 0)
+        std::fprintf(stderr, "launch: box %d is in use\n", s.box_id);
+    else
+        std::fprintf(stderr, "launch: every box id is in use\n");
+    return false;
+}
 
 // "none", "tmpfs" or "dir"; false (with a message) when it cannot be used.
 bool box::make(const settings& s) {
@@ -132,14 +192,17 @@ bool box::make(const settings& s) {
     path_ = s.box;
     kind_ = "dir";
     if (geteuid() == 0) {
-        std::string options = "mode=0755";
+        // 0700 to the run's user: no other run, no other user of the host
+        // (the old shared run user, say) reaches it.
+        std::string options = s.switch_user ? "mode=0700" : "mode=0755";
         if (s.box_size != 0) options += ",size=" + std::to_string(s.box_size);
         if (s.box_inodes != 0) options += ",nr_inodes=" + std::to_string(s.box_inodes);
         if (s.switch_user)
             options += ",uid=" + std::to_string(s.uid) + ",gid=" + std::to_string(s.gid);
         if (mount("launch-box", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
             kind_ = "tmpfs";
-        else if (s.switch_user && chown(path_.c_str(), s.uid, s.gid) != 0)
+        else if (s.switch_user &&
+                 (chown(path_.c_str(), s.uid, s.gid) != 0 || chmod(path_.c_str(), 0700) != 0))
             return complain("cannot hand over " + path_);
     }
     for (const auto& [src, name] : s.box_files)
@@ -165,6 +228,11 @@ std::pair<const char*, long long> box::collect(const std::string& name, const st
         found = {"other", 0};
         if (S_ISREG(info.st_mode)) {
             found = {"file", static_cast<long long>(info.st_size)};
+            // What it holds of the box's memory: its blocks, at most its
+            // size in pages (space reserved past its end is not the answer).
+            const long long page = 4096;
+            const long long sized = (static_cast<long long>(info.st_size) + page - 1) / page * page;
+            output_kib_ = std::min(static_cast<long long>(info.st_blocks) * 512, sized) / 1024;
             if (limit != 0 && static_cast<unsigned long long>(info.st_size) > limit)
                 found.first = "large";
             else if (!copy(dir, name, dest))

@@ -1,8 +1,11 @@
 // The run's own control group, in every hierarchy that holds one of the
 // controllers it uses (memory, cpuacct and pids in v1; memory and pids in
-// the unified v2 one), made under the launcher's own group.  make() leaves
-// none() when the group cannot be had (not root, no controller, no right
-// to make one), with why(); the launcher then measures without it.  The
+// the unified v2 one), made under the launcher's own group, named so that
+// no other run in any namespace holds the same name (mkdir fails on one
+// that is there; another is taken).  Without root, make() leaves none(),
+// with why(), and the launcher measures without it; as root, a group that
+// cannot be made or a control file that refuses its value makes make()
+// false: the run stops, never measured without its group.  The
 // child joins it before the exec; the figures are read from it during and
 // after the run, and remove() kills what is left in it and removes it.
 #include "launch.h"
@@ -12,7 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <random>
 #include <iterator>
 #include <sstream>
 
@@ -21,58 +26,103 @@
 
 namespace launch {
 
-void group::make(const settings& s) {
+namespace {
+
+// Writes `text` to a control file that the kernel may not have (swap
+// accounting off, say); false when it is there and refuses the value.
+bool write_if_present(const std::string& path, const std::string& text) {
+    return access(path.c_str(), F_OK) != 0 || write_text(path, text);
+}
+
+// A name for the group that no other run in any namespace holds: the box
+// id, when there is one, and 64 random bits.  mkdir makes it or fails.
+std::string fresh_name(int box_id) {
+    std::random_device random;
+    const unsigned long long bits =
+        (static_cast<unsigned long long>(random()) << 32) ^ static_cast<unsigned long long>(random());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", bits);
+    return "launch-" + (box_id >= 0 ? std::to_string(box_id) + "-" : std::string()) + hex;
+}
+
+}  // namespace
+
+bool group::make(const settings& s) {
     if (s.group_memory == 0 || geteuid() != 0) {
         why_ = s.group_memory == 0 ? "not asked for" : "not root";
-        return;
+        return true;
     }
-    const std::string name = "launch-" + std::to_string(getpid());
+    required_ = true;
     const std::string memory = own("memory", "cgroup"), cpu = own("cpuacct", "cgroup");
+    std::vector<std::string> parents;
     if (!memory.empty() && !cpu.empty()) {
         version_ = 1;
-        const std::string pids = own("pids", "cgroup");
-        std::vector<std::string> parents;
-        for (const std::string& parent : {memory, cpu, pids}) {
+        for (const std::string& parent : {memory, cpu, own("pids", "cgroup")}) {
             // Controllers mounted together share one folder.
-            if (parent.empty() ||
-                std::find(parents.begin(), parents.end(), parent) != parents.end())
-                continue;
-            parents.push_back(parent);
-            const std::string path = parent + "/" + name;
-            if (mkdir(path.c_str(), 0755) != 0) return fail("cannot make " + path);
-            dirs_.push_back(path);
+            if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end())
+                parents.push_back(parent);
         }
-        const auto made = [&](const std::string& parent) {
-            return parent.empty() ? std::string() : parent + "/" + name;
-        };
-        memory_ = made(memory);
-        cpu_ = made(cpu);
-        pids_ = made(pids);
-        const std::string limit = std::to_string(s.group_memory);
-        if (!write_text(memory_ + "/memory.limit_in_bytes", limit))
-            return fail("cannot set memory.limit_in_bytes");
-        write_text(memory_ + "/memory.memsw.limit_in_bytes", limit);
-        write_text(memory_ + "/memory.swappiness", "0");
     } else {
         const std::string parent = own("", "cgroup2");
         if (parent.empty()) return fail("no memory and cpuacct controllers, no cgroup2");
-        const std::string path = parent + "/" + name;
-        if (mkdir(path.c_str(), 0755) != 0) return fail("cannot make " + path);
-        dirs_.push_back(path);
         version_ = 2;
-        memory_ = cpu_ = pids_ = path;
-        if (!has_controllers(path)) {
+        parents.push_back(parent);
+    }
+    // A name some other run holds already (EEXIST) is given up for another.
+    std::string name;
+    bool made = false;
+    for (int attempt = 0; attempt < 8 && !made; ++attempt) {
+        name = fresh_name(s.box_id);
+        made = make_dirs(parents, name);
+        if (!made && errno != EEXIST) return fail("cannot make " + parents.front() + "/" + name);
+    }
+    if (!made) return fail("no free name for the group under " + parents.front());
+    const auto path = [&](const std::string& parent) {
+        return parent.empty() ? std::string() : parent + "/" + name;
+    };
+    if (version_ == 1) {
+        memory_ = path(memory);
+        cpu_ = path(cpu);
+        pids_ = path(own("pids", "cgroup"));
+        const std::string limit = std::to_string(s.group_memory);
+        if (!write_text(memory_ + "/memory.limit_in_bytes", limit))
+            return fail("cannot set memory.limit_in_bytes");
+        if (!write_if_present(memory_ + "/memory.memsw.limit_in_bytes", limit))
+            return fail("cannot set memory.memsw.limit_in_bytes");
+        if (!write_if_present(memory_ + "/memory.swappiness", "0"))
+            return fail("cannot set memory.swappiness");
+    } else {
+        const std::string& parent = parents.front();
+        memory_ = cpu_ = pids_ = path(parent);
+        if (!has_controllers(memory_)) {
             write_text(parent + "/cgroup.subtree_control", "+memory +pids");
-            if (!has_controllers(path))
+            if (!has_controllers(memory_))
                 return fail("cannot enable memory and pids in " + parent);
         }
-        if (!write_text(path + "/memory.max", std::to_string(s.group_memory)))
+        if (!write_text(memory_ + "/memory.max", std::to_string(s.group_memory)))
             return fail("cannot set memory.max");
-        write_text(path + "/memory.swap.max", "0");
+        if (!write_if_present(memory_ + "/memory.swap.max", "0"))
+            return fail("cannot set memory.swap.max");
     }
     if (!pids_.empty() && s.pids_limit != 0 &&
         !write_text(pids_ + "/pids.max", std::to_string(s.pids_limit)))
         return fail("cannot set pids.max");
+    return true;
+}
+
+// Makes NAME under every parent, or none of them (errno of the failure).
+bool group::make_dirs(const std::vector<std::string>& parents, const std::string& name) {
+    for (const std::string& parent : parents) {
+        const std::string dir = parent + "/" + name;
+        if (mkdir(dir.c_str(), 0755) != 0) {
+            const int why = errno;
+            remove();
+            errno = why;
+            return false;
+        }
+        dirs_.push_back(dir);
+    }
+    return true;
 }
 
 // In the child: moves it into every hierarchy's group.
@@ -140,11 +190,13 @@ void group::remove() {
     dirs_.clear();
 }
 
-void group::fail(const std::string& why) {
+// Gives the group up: false when it was required (the run stops).
+bool group::fail(const std::string& why) {
     why_ = why;
     remove();
     version_ = 0;
     memory_ = cpu_ = pids_ = "";
+    return !required_;
 }
 
 bool group::has_controllers(const std::string& path) {

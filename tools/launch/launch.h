@@ -20,6 +20,7 @@
 //                  end of the run, the stderr kept
 //   report.cpp     the report line (every field is described there)
 //   main.cpp       the entry point
+//   init.cpp       launch_init, the sandbox's pid 1 (a program of its own)
 //
 // Everything here is Linux process control (fork, rlimits, ptrace, seccomp,
 // control groups, mounts, /proc), which the standard library does not offer:
@@ -51,10 +52,11 @@ struct settings {
     double cpu_limit = 0, wall_limit = 0;  // 0: none
     unsigned long long memory_limit = 0, output_limit = 0, group_memory = 0;
     unsigned long long pids_limit = 0, box_size = 0, box_inodes = 0;
-    bool trace_memory = false, huge_pages = false, wrapped = false;
-    bool switch_user = false;
+    bool trace_memory = false, huge_pages = false, wrapped = false, init = false;
+    bool switch_user = false, box_user = false;  // box_user: the uid of the box id
     uid_t uid = 0;
     gid_t gid = 0;
+    int box_id = -1;  // -1: claimed when needed
     std::string box;
     std::vector<std::pair<std::string, std::string>> box_files;
     std::string collect_name, collect_dest;
@@ -63,6 +65,10 @@ struct settings {
 
 // The settings of the command line; a bad one ends the launcher (status 2).
 settings parse(int argc, char** argv);
+
+// The box ids, and the user of each: first_box_uid + id.
+constexpr int box_ids = 1000;
+constexpr uid_t first_box_uid = 60000;
 
 // proc.cpp ------------------------------------------------------------------
 
@@ -73,6 +79,8 @@ bool write_text(const std::string& path, const std::string& text);
 long long keyed(const std::string& text, const std::string& key);
 long long number_in(const std::string& path);
 long long huge_kib(pid_t pid);
+long long status_kib(pid_t pid, const std::string& key);
+std::set<uid_t> users_running();
 
 // One process as /proc/PID/stat shows it.
 struct process_stat {
@@ -89,7 +97,7 @@ std::map<pid_t, process_stat> descendants();
 
 class group {
 public:
-    void make(const settings& s);
+    bool make(const settings& s);
     bool none() const { return version_ == 0; }
     int version() const { return version_; }
     bool counts_pids() const { return !pids_.empty(); }
@@ -105,22 +113,30 @@ public:
     void remove();
 
 private:
-    void fail(const std::string& why);
+    bool fail(const std::string& why);
+    bool make_dirs(const std::vector<std::string>& parents, const std::string& name);
     static bool has_controllers(const std::string& path);
     static std::string own(const std::string& controller, const std::string& type);
 
     int version_ = 0;
+    bool required_ = false;  // asked for as root: a failure stops the run
     std::string memory_, cpu_, pids_, why_;
     std::vector<std::string> dirs_;
 };
 
 // box.cpp -------------------------------------------------------------------
 
+// Claims a box id for the run (s.box_id, else the first free one) and sets
+// the run's user when it is the box's; false (with a message) when none
+// can be had.  The lock is held until the launcher ends.
+bool claim_box_id(settings& s);
+
 class box {
 public:
     bool make(const settings& s);
     const char* kind() const { return kind_; }
     long long used_kib() const;
+    long long output_kib() const { return output_kib_; }
     std::pair<const char*, long long> collect(const std::string& name, const std::string& dest,
                                               unsigned long long limit) const;
     void remove();
@@ -133,6 +149,7 @@ private:
     std::string path_;
     const char* kind_ = "none";
     long long copied_kib_ = 0;
+    mutable long long output_kib_ = 0;  // the pages the collected file holds
 };
 
 // filter.cpp ----------------------------------------------------------------
@@ -185,7 +202,7 @@ private:
 
 class run {
 public:
-    explicit run(const settings& s) : s_(s) {}
+    explicit run(settings s) : s_(std::move(s)) {}
     int go();
     void abandon();
 
@@ -202,7 +219,7 @@ private:
     long long cpu_so_far(long long* pages = nullptr) const;
     void sample(long long now);
 
-    const settings& s_;
+    settings s_;
     group group_;
     box box_;
     stderr_tail tail_;
@@ -211,13 +228,15 @@ private:
     bool main_done_ = false, program_done_ = false, options_set_ = false;
     bool blind_ = false, blind_checked_ = false;
     int main_status_ = 0, enomem_ = 0, enomem_beyond_ = 0, left_ = 0;
+    int execs_ = 0;  // by processes other than the command's own, before the program's
     long long start_ = 0, wall_ = 0, reading_ = 0, huge_ = -1, group_sampled_ = -1;
+    long long net_sampled_ = 0;  // the group's memory less the box's, sampled
     long long cpu_base_ = 0;  // the wrapper's CPU time before the program's exec
     long long tick_ns_ = 10000000, page_kib_ = 4, run_rss_kib_ = 0;
     unsigned long long grantable_ = 0;
     const char* stopped_ = "none";
-    std::set<pid_t> seen_;
-    std::map<pid_t, unsigned long long> pending_;  // the size each allocation asks for
+    std::set<pid_t> seen_, wrappers_;
+    std::map<pid_t, unsigned long long> pending_;  // the growth each allocation asks for
 };
 
 }  // namespace launch

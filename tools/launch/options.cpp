@@ -15,17 +15,32 @@
 //     --huge-pages           read the memory held on transparent huge pages
 //     --wrapped              the command is a wrapper (bubblewrap) that execs
 //                            the real program once: exit status, signal and
-//                            "left" are that program's (implies tracing)
+//                            "left" are that program's (implies tracing); the
+//                            wrapper starts with an empty environment (it
+//                            sets the program's own)
+//     --init                 with --wrapped: the wrapper execs an init first
+//                            (launch_init, the sandbox's pid 1), which execs
+//                            the program
 //   Run isolation (each used only when launch is root, else ignored):
 //     --user UID:GID         the command runs as this user and group, with no
 //                            supplementary groups (its capabilities go)
+//     --user box             ... as the user and group of the run's box id,
+//                            60000 + the id, which no other run holds at once
+//     --box-id N             the run's box id (0 to 999), else the first free
+//                            one is claimed when --user box asks for one: a
+//                            lock (flock) on /run/launch/box-N, held for the
+//                            whole run, across PID namespaces; an id whose
+//                            user runs a process is never claimed
 //     --group-memory BYTES   a control group of the run's own, whose memory
 //                            limit is BYTES (swap off where the controller
-//                            allows), also counting CPU time and processes
+//                            allows), also counting CPU time and processes;
+//                            as root, a group that cannot be made or set up
+//                            stops the run (status 2), never measuring it
+//                            without
 //     --pids-limit N         processes and threads of the run (pids.max, or
 //                            RLIMIT_NPROC of --user without a group)
-//     --box DIR              a tmpfs mounted on the empty folder DIR, owned
-//                            by --user, removed by unmounting it at the end
+//     --box DIR              a tmpfs mounted on the empty folder DIR, mode
+//                            0700 to --user, removed by unmounting it at the end
 //                            (without root: DIR as it is, removed entry by
 //                            entry, never following a link or opening a file)
 //     --box-size BYTES, --box-inodes N   the tmpfs's quotas
@@ -33,7 +48,9 @@
 //     --collect NAME DEST    after the run, copy the box's NAME to DEST when
 //                            it is a regular file of at most --output-limit
 //                            bytes; a link or special file is never opened
-//   Limits of every run: RLIMIT_NOFILE 1024, no core dumps, and every
+//   Limits of every run: RLIMIT_NOFILE 1024, RLIMIT_MEMLOCK 0, no core dumps,
+//   oom_score_adj 0 (a launcher started with a negative one refuses to
+//   run: the run would be the last the OOM killer picks), and every
 //   descriptor above 2 closed.
 //
 // Exit status 0 when the command ran, whatever its outcome; 2 for a bad
@@ -45,6 +62,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace launch {
 namespace {
@@ -71,13 +89,25 @@ unsigned long long bytes(const char* text) {
     return value;
 }
 
+int box_id(const char* text) {
+    if (std::strcmp(text, "0") == 0) return 0;
+    const unsigned long long id = bytes(text);
+    if (id >= static_cast<unsigned long long>(box_ids))
+        usage("a box id is below " + std::to_string(box_ids) + ": " + text);
+    return static_cast<int>(id);
+}
+
 void parse_user(settings& s, const std::string& text) {
+    s.switch_user = true;
+    if (text == "box") {
+        s.box_user = true;
+        return;
+    }
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) usage("bad user (UID:GID): " + text);
     const std::string uid = text.substr(0, colon), gid = text.substr(colon + 1);
     s.uid = static_cast<uid_t>(bytes(uid.c_str()));
     s.gid = static_cast<gid_t>(bytes(gid.c_str()));
-    s.switch_user = true;
 }
 
 }  // namespace
@@ -91,9 +121,12 @@ settings parse(int argc, char** argv) {
             ++i;
             break;
         }
-        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped") {
+        if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped" ||
+            arg == "--init") {
             (arg == "--trace-memory" ? s.trace_memory
-                                     : arg == "--huge-pages" ? s.huge_pages : s.wrapped) = true;
+             : arg == "--huge-pages" ? s.huge_pages
+             : arg == "--wrapped"    ? s.wrapped
+                                     : s.init) = true;
             continue;
         }
         const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
@@ -111,6 +144,7 @@ settings parse(int argc, char** argv) {
         else if (arg == "--pids-limit") s.pids_limit = bytes(value);
         else if (arg == "--user") parse_user(s, value);
         else if (arg == "--box") s.box = value;
+        else if (arg == "--box-id") s.box_id = box_id(value);
         else if (arg == "--box-size") s.box_size = bytes(value);
         else if (arg == "--box-inodes") s.box_inodes = bytes(value);
         else if (arg == "--box-file") s.box_files.emplace_back(value, argv[++i]);
@@ -129,6 +163,7 @@ settings parse(int argc, char** argv) {
         usage("the collected name is one plain name: " + s.collect_name);
     if ((!s.box_files.empty() || !s.collect_name.empty()) && s.box.empty())
         usage("--box-file and --collect need --box");
+    if (s.init && !s.wrapped) usage("--init needs --wrapped");
     // A wrapped command is followed through ptrace.
     if (s.wrapped) s.trace_memory = true;
     return s;

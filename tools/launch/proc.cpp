@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace launch {
@@ -85,6 +86,24 @@ long long huge_kib(pid_t pid) {
     const std::string key = "AnonHugePages:";
     const std::size_t at = text.find(key);
     return at == std::string::npos ? -1 : std::strtoll(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+// The figure after `key` ("VmSize:", say) in /proc/PID/status, or -1.
+long long status_kib(pid_t pid, const std::string& key) {
+    const std::string text = read_text("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = text.find("\n" + key);
+    return at == std::string::npos ? -1
+                                   : std::strtoll(text.c_str() + at + 1 + key.size(), nullptr, 10);
+}
+
+// The owners of the processes this launcher can see (those of its PID
+// namespace and below).
+std::set<uid_t> users_running() {
+    std::set<uid_t> users;
+    struct stat info {};
+    for (const pid_t pid : numbers_in("/proc"))
+        if (stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0) users.insert(info.st_uid);
+    return users;
 }
 
 bool read_stat(pid_t pid, process_stat& stat) {

@@ -10,22 +10,26 @@
 // the control group's usage, which counts every process however it was
 // reaped, else getrusage(RUSAGE_CHILDREN) once all are reaped.  W runs from
 // just before the fork to the end of the command's own process (wrapped:
-// from the program's exec; C then leaves out the wrapper's time until that
-// exec, the sandbox's setup, as well).  M is the
+// from the program's exec to the end of its whole thread group, as waitpid
+// reports it, with that status; C then leaves out the wrapper's time until
+// that exec, the sandbox's setup, as well).  M is the
 // largest peak resident set of one process (ru_maxrss); R the largest sum of
 // the resident sets of all the run's processes, sampled every 10 ms.
 // "stopped" names the limit at which the launcher ended the run.  N counts
-// the allocations seen to fail with ENOMEM (only under --trace-memory) that
-// the machine could have granted without the limits; B those it never could
-// (larger than its memory and swap together).  L counts the processes still
+// the allocations seen to fail with ENOMEM (only under --trace-memory) at
+// the address-space limit (they would have taken the process past it) that
+// the machine could have granted; B those it never could (larger than its
+// memory and swap together).  An ENOMEM below the limit counts in neither.  L counts the processes still
 // there when the command's process ended: they are killed then, and their
 // time counted.  H is the most memory on transparent huge pages in one
 // process (AnonHugePages, read whenever a process is about to give memory
 // back and at its exit), or -1.  G is the group's peak memory (every page
 // charged to it: tmpfs, shared memory, memfd, page cache) and X whether the
 // group's limit was reached (1) or its OOM killer ended a process (2); P
-// counts forks refused at pids.max.  K is the space the run added to the
-// box by its end (its output, say), the files copied in left out.
+// counts forks refused at pids.max.  K is the part of G that is the
+// answer's: the pages the collected file holds, at most what G passes the
+// group's memory less the box's space, sampled every 10 ms; anything else
+// left in the box (junk, space reserved on the answer) stays in G.
 // "output" says what the collected name was (none: absent; large: a regular
 // file past --output-limit, not copied), O its size.  D counts the bytes the
 // command wrote on stderr.

@@ -2,7 +2,8 @@
 // (stderr through the launcher's pipe), no other descriptor of the
 // launcher's, the run's control group, its folder, a process group of its
 // own, death with the launcher, the limits of every process (address
-// space, file size, 1024 descriptors, no core dumps, a CPU backstop), the
+// space, file size, 1024 descriptors, no locked memory, no core dumps, a
+// CPU backstop), oom_score_adj 0, the
 // run's user without supplementary groups, no_new_privs, and under tracing
 // the stops the tracer expects and the filter.  Nothing here allocates but
 // the messages: from the limits on, an allocation could fail.  A failure
@@ -75,6 +76,18 @@ void close_from(int first) {
     if (s.output_limit != 0) set_limit(RLIMIT_FSIZE, s.output_limit, s.output_limit);
     set_limit(RLIMIT_NOFILE, descriptors, descriptors);
     set_limit(RLIMIT_CORE, 0, 0);
+    set_limit(RLIMIT_MEMLOCK, 0, 0);
+    // The OOM killer weighs the run as any process (the launcher has
+    // refused a negative value already; a positive one is brought down
+    // where the right to do so is there).
+    {
+        const int fd = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool lowered = write(fd, "0", 1) == 1;
+            static_cast<void>(lowered);  // without the right, the value stays
+            close(fd);
+        }
+    }
     // A per-process backstop, should the sampling ever fall behind: SIGXCPU
     // (then SIGKILL a second later).
     if (s.cpu_limit > 0) {
@@ -102,7 +115,11 @@ void close_from(int first) {
             if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) raise(SIGSTOP);
         }
     }
-    execv(s.command[0], s.command.data());
+    // A wrapper starts with nothing of the launcher's environment (a
+    // sandbox's init keeps its own for the run's whole life); it gives the
+    // program an environment of its own.
+    char* no_environment[] = {nullptr};
+    execve(s.command[0], s.command.data(), s.wrapped ? no_environment : environ);
     std::fprintf(stderr, "launch: cannot run %s: %s\n", s.command[0], std::strerror(errno));
     _exit(127);
 }

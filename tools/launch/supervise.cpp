@@ -2,8 +2,9 @@
 // waits for its news: ends and traced stops, reaped as they come, a batch
 // at a time, and every 10 ms a sample of the run's CPU time and memory,
 // against which the CPU and wall-clock limits stop the whole run.  A
-// wrapped command's program is the process that execs after the wrapper:
-// the clock restarts there and its end is the run's.  When the command's
+// wrapped command's program is the process that execs after the wrapper
+// (and its init): the clock restarts there, and its end, that of its whole
+// thread group as waitpid reports it, is the run's.  When the command's
 // own process has ended, whatever of the run is left is killed and reaped,
 // the figures are read, the box is collected and the report printed; the
 // group and the box are removed on every way out.
@@ -18,11 +19,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -77,7 +80,20 @@ int run::go() {
     if (sysinfo(&machine) == 0)
         grantable_ = (static_cast<unsigned long long>(machine.totalram) +
                       static_cast<unsigned long long>(machine.totalswap)) * machine.mem_unit;
-    group_.make(s_);
+    // As runguard does: a run the OOM killer would spare is refused.
+    const std::string adj = read_text("/proc/self/oom_score_adj");
+    if (!adj.empty() && std::strtol(adj.c_str(), nullptr, 10) < 0) {
+        std::fprintf(stderr, "launch: oom_score_adj is %ld: a negative value would keep the run "
+                             "from the OOM killer; set it to 0 or more\n",
+                     std::strtol(adj.c_str(), nullptr, 10));
+        return 2;
+    }
+    if (!claim_box_id(s_)) return 2;
+    if (!group_.make(s_)) {
+        std::fprintf(stderr, "launch: no control group: %s\n", group_.why().c_str());
+        cleanup();
+        return 2;
+    }
     if (!box_.make(s_)) {
         cleanup();
         return 2;
@@ -146,9 +162,16 @@ int run::go() {
         o.group_limit_hit = group_.limit_hit();
         o.pids_hit = group_.pids_hit();
     }
-    o.box_kib = box_.used_kib();
     if (!s_.collect_name.empty())
         o.output = box_.collect(s_.collect_name, s_.collect_dest, s_.output_limit);
+    if (!group_.none()) {
+        // The part of the group's peak that is the answer's pages: at most
+        // what the collected file holds, and no more than the peak passes
+        // the group's memory less the box's, sampled.  Whatever else the
+        // box holds stays in the figure.
+        const long long above = o.group_peak_kib - net_sampled_ / 1024;
+        o.box_kib = std::max(0LL, std::min(box_.output_kib(), above));
+    }
     o.box = box_.kind();
     cleanup();
     o.huge_kib = blind_ ? -1 : huge_;
@@ -240,6 +263,11 @@ bool run::reap() {
         }
         seen_.erase(pid);
         pending_.erase(pid);
+        // The program's end is its whole thread group's: the kernel reports
+        // a leader whose threads live on (after pthread_exit) only once the
+        // last one has ended, with the group's status (an exit_group by any
+        // thread), and a thread's exec takes the leader's pid.
+        if (pid == program_ && program_ != 0 && !program_done_) program_ends(pid, status);
         if (pid == main_ && !main_done_) {
             main_done_ = true;
             if (!s_.wrapped || !program_done_) main_status_ = status;
@@ -249,17 +277,14 @@ bool run::reap() {
     return true;
 }
 
-// The wrapped program is about to end with `status`: the processes of
-// the run beside it and its wrappers (its ancestors) are left over.
+// The wrapped program has ended with `status`: the processes of the run
+// beside it and its wrappers (its ancestors) are left over.
 void run::program_ends(pid_t pid, int status) {
     program_done_ = true;
     main_status_ = status;
     wall_ = now_ns() - start_ - reading_;
-    const std::map<pid_t, process_stat> processes = descendants();
-    std::set<pid_t> line{pid};
-    for (pid_t up = pid; processes.count(up) != 0; up = processes.at(up).parent) line.insert(up);
-    for (const auto& [other, stat] : processes)
-        left_ += line.count(other) == 0 && !stat.zombie ? 1 : 0;
+    for (const auto& [other, stat] : descendants())
+        left_ += other != pid && wrappers_.count(other) == 0 && !stat.zombie ? 1 : 0;
     // What is left of the run ends with the program.
     kill_all();
 }
@@ -274,7 +299,7 @@ void run::stopped(pid_t pid, int status) {
         unsigned long what = 0;
         ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &what);
         if (what == allocation_call) {
-            // The size asked for, then on to the call's return, to see
+            // The growth asked for, then on to the call's return, to see
             // whether it failed.  The wrapper's own allocations, before the
             // program's exec, are not the program's: they go on untraced, a
             // stop fewer each.
@@ -285,26 +310,34 @@ void run::stopped(pid_t pid, int status) {
             __ptrace_syscall_info info{};
             void* const size = reinterpret_cast<void*>(sizeof info);
             if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, size, &info) > 0 &&
-                info.op == PTRACE_SYSCALL_INFO_SECCOMP)
-                pending_[pid] = info.seccomp.nr == SYS_mremap ? info.seccomp.args[2]
-                                                              : info.seccomp.args[1];
+                info.op == PTRACE_SYSCALL_INFO_SECCOMP) {
+                const auto& a = info.seccomp.args;
+                // An inaccessible reservation (PROT_NONE: malloc's arenas
+                // under an address-space limit, say) is no memory used:
+                // its failure is the caller's to handle.
+                if (info.seccomp.nr == SYS_mmap && a[2] == PROT_NONE) {
+                    ptrace(PTRACE_CONT, pid, nullptr, no_data);
+                    return;
+                }
+                pending_[pid] = info.seccomp.nr != SYS_mremap ? a[1] : a[2] > a[1] ? a[2] - a[1] : 0;
+            }
             ptrace(PTRACE_SYSCALL, pid, nullptr, no_data);
             return;
         }
         read_huge(pid);
     } else if (event == PTRACE_EVENT_EXIT) {
         read_huge(pid);
-        if (pid == program_ && !program_done_) {
-            unsigned long code = 0;
-            ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &code);
-            program_ends(pid, static_cast<int>(code));
-        }
     } else if (event == PTRACE_EVENT_EXEC) {
-        // The wrapper's first exec is its own; the next one, by another
-        // process, starts the program: its time and the clock start there,
-        // and the sandbox's setup before is not the program's.
-        if (s_.wrapped && program_ == 0 && pid != main_) {
+        // The wrapper's first exec is its own; the next one by another
+        // process (after the init's, under --init) starts the program: its
+        // time and the clock start there, and the sandbox's setup before is
+        // not the program's.
+        if (s_.wrapped && program_ == 0 && pid != main_ && ++execs_ > (s_.init ? 1 : 0)) {
             program_ = pid;
+            // Its ancestors, the wrappers, are not left over at its end.
+            const std::map<pid_t, process_stat> processes = descendants();
+            for (pid_t up = pid; processes.count(up) != 0; up = processes.at(up).parent)
+                wrappers_.insert(processes.at(up).parent);
             cpu_base_ = cpu_so_far();
             start_ = now_ns();
         }
@@ -315,10 +348,21 @@ void run::stopped(pid_t pid, int status) {
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
             info.op == PTRACE_SYSCALL_INFO_EXIT && info.exit.is_error != 0 &&
             info.exit.rval == -ENOMEM) {
+            // A refusal at a limit: the call would have taken the process's
+            // address space past RLIMIT_AS.  Any other ENOMEM (an mremap
+            // that cannot grow in place, no room for another mapping) is
+            // not the memory limit's doing, and the run's own exit stands.
             const auto asked = pending_.find(pid);
-            if (asked != pending_.end() && grantable_ != 0 && asked->second > grantable_)
+            const unsigned long long growth = asked == pending_.end() ? 0 : asked->second;
+            const long long size_kib = status_kib(pid, "VmSize:");
+            const unsigned long long page = 4096;
+            const bool at_limit = s_.memory_limit != 0 && size_kib >= 0 &&
+                                  static_cast<unsigned long long>(size_kib) * 1024 +
+                                          (growth + page - 1) / page * page >
+                                      s_.memory_limit;
+            if (grantable_ != 0 && growth > grantable_)
                 ++enomem_beyond_;
-            else
+            else if (at_limit)
                 ++enomem_;
         }
         pending_.erase(pid);
@@ -367,7 +411,11 @@ long long run::cpu_so_far(long long* pages) const {
 void run::sample(long long now) {
     long long pages = 0;
     const long long cpu_ns = cpu_so_far(&pages) - cpu_base_;
-    if (!group_.none()) group_sampled_ = std::max(group_sampled_, group_.memory_now());
+    if (!group_.none()) {
+        const long long memory = group_.memory_now();
+        group_sampled_ = std::max(group_sampled_, memory);
+        net_sampled_ = std::max(net_sampled_, memory - box_.used_kib() * 1024);
+    }
     const double cpu = static_cast<double>(cpu_ns) / 1e9;
     if (pages * page_kib_ > run_rss_kib_) run_rss_kib_ = pages * page_kib_;
     if (s_.cpu_limit > 0 && cpu > s_.cpu_limit) stop("cpu");
