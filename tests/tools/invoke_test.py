@@ -93,9 +93,8 @@ def processes_naming(text):
     return [line for line in ps.stdout.splitlines()[1:] if text in line]
 
 
-# The runs' users: judgetest.RUN_USER and one more for each run at once
-# (invoke's -j, the cores by default).
-RUN_USERS = range(judgetest.RUN_USER, judgetest.RUN_USER + (os.cpu_count() or 1))
+# The runs' users: judgetest.RUN_USER and one more for each run at once.
+RUN_USERS = range(judgetest.RUN_USER, judgetest.RUN_USER + judgetest.JOBS)
 
 
 def processes_of_run_user():
