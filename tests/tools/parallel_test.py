@@ -182,6 +182,13 @@ class PackageCache(unittest.TestCase):
         self.assertEqual(packages["first"], packages["third"])
         status, stdout, stderr = s.package("fourth", None, "--no-cache")
         self.assertEqual((status, stderr, answered()), (0, "", 3 * len(lines)), stdout)
+        # The entries of the programs before the last change but one go.
+        s.add_program("counted", counted + "# changed again\n")
+        status, stdout, stderr = s.package("fifth")
+        self.assertEqual((status, stderr, answered()), (0, "", 4 * len(lines)), stdout)
+        cache = s.path("package-cache")
+        self.assertEqual(len([name for name in os.listdir(cache)
+                              if name.startswith("pyramid-")]), 2)
 
 
 def tree(folder):
