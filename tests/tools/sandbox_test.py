@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -614,12 +613,14 @@ class OwnUser(unittest.TestCase):
             self.skip("needs unshare, for PID namespaces of their own")
         # /proc of each namespace its own, as a judge in a container has.
         prefix = [unshare, "--pid", "--fork", "--mount-proc"]
-        both = [self.invoke(f"ns{k}", ["memfd_own", "tree_solver"], prefix) for k in range(2)]
+        # (Stand-ins alone: a sanitizer build's programs fit no address-space
+        # limit.)
+        both = [self.invoke(f"ns{k}", ["memfd_own", "right"], prefix) for k in range(2)]
         for started in both:
             results = self.finish(started)
             got, _, _, detail = results[("01", "memfd_own")]
             self.assertEqual(got, "ML", detail)
-            self.assertEqual(results[("01", "tree_solver")][0], "OK")
+            self.assertEqual(results[("01", "right")][0], "OK")
 
     def test_two_launchers_at_once_from_separate_pid_namespaces_have_their_own_users(self):
         unshare = shutil.which("unshare")
@@ -643,6 +644,60 @@ class OwnUser(unittest.TestCase):
                 users.append(int(f.read()))
         self.assertEqual(len(set(users)), 2, users)
         self.assertTrue(all(60000 <= uid < 61000 for uid in users), users)
+        self.assertEqual(groups_left(), [])
+
+
+class Launcher(unittest.TestCase):
+    """What the launcher refuses, and the limits every run starts with."""
+
+    def launch(self, before, *options, command="/bin/true"):
+        """Runs the launcher through a shell that does `before` first;
+        returns (exit status, stdout, stderr)."""
+        launcher = os.path.join(judgetest.tooltest.BIN_DIR, "launch")
+        p = subprocess.run(["/bin/sh", "-c", f'{before}\nexec "$@"', "sh", launcher, *options,
+                            "--", "/bin/sh", "-c", command],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_the_run_starts_with_oom_score_adj_0_no_locked_memory_and_no_cores(self):
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        status, out, err = self.launch(
+            "echo 500 > /proc/self/oom_score_adj", "--stdout", s.path("out"),
+            command="cat /proc/self/oom_score_adj; ulimit -l; ulimit -c")
+        self.assertEqual(status, 0, err)
+        with open(s.path("out")) as f:
+            said = f.read().split()
+        # Lowering a positive value needs root: without it, it stays.
+        self.assertEqual(said, ["0" if os.geteuid() == 0 else "500", "0", "0"])
+
+    def test_a_negative_oom_score_adj_is_refused(self):
+        lowered = subprocess.run(["/bin/sh", "-c", "echo -5 > /proc/self/oom_score_adj"],
+                                 capture_output=True).returncode == 0
+        if not lowered:
+            print("SKIPPED: a negative oom_score_adj: this process cannot set one (it needs "
+                  "CAP_SYS_RESOURCE)")
+            return
+        status, out, err = self.launch("echo -5 > /proc/self/oom_score_adj")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("oom_score_adj is -5", err)
+
+    def test_as_root_a_group_that_cannot_be_made_stops_the_run(self):
+        unshare = shutil.which("unshare")
+        if os.geteuid() != 0 or unshare is None:
+            print("SKIPPED: a group that cannot be made: needs root and unshare (a mount "
+                  "namespace whose cgroup folders are hidden)")
+            return
+        launcher = os.path.join(judgetest.tooltest.BIN_DIR, "launch")
+        # In a mount namespace of its own, a read-only tmpfs over the
+        # control groups' folders: no hierarchy can be written.
+        p = subprocess.run([unshare, "--mount", "/bin/sh", "-c",
+                            "mount -t tmpfs -o ro none /sys/fs/cgroup && exec \"$@\"", "sh",
+                            launcher, "--group-memory", str(64 << 20), "--", "/bin/true"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
+        self.assertIn("launch: no control group", p.stderr)
+        self.assertEqual(groups_left(), [])
 
 
 class Reports(unittest.TestCase):

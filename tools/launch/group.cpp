@@ -38,8 +38,8 @@ bool write_if_present(const std::string& path, const std::string& text) {
 // id, when there is one, and 64 random bits.  mkdir makes it or fails.
 std::string fresh_name(int box_id) {
     std::random_device random;
-    const unsigned long long bits =
-        (static_cast<unsigned long long>(random()) << 32) ^ static_cast<unsigned long long>(random());
+    const unsigned long long high = random(), low = random();
+    const unsigned long long bits = (high << 32) ^ low;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", bits);
     return "launch-" + (box_id >= 0 ? std::to_string(box_id) + "-" : std::string()) + hex;
@@ -59,7 +59,8 @@ bool group::make(const settings& s) {
         version_ = 1;
         for (const std::string& parent : {memory, cpu, own("pids", "cgroup")}) {
             // Controllers mounted together share one folder.
-            if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end())
+            if (!parent.empty() &&
+                std::find(parents.begin(), parents.end(), parent) == parents.end())
                 parents.push_back(parent);
         }
     } else {

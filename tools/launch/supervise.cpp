@@ -319,7 +319,9 @@ void run::stopped(pid_t pid, int status) {
                     ptrace(PTRACE_CONT, pid, nullptr, no_data);
                     return;
                 }
-                pending_[pid] = info.seccomp.nr != SYS_mremap ? a[1] : a[2] > a[1] ? a[2] - a[1] : 0;
+                pending_[pid] = info.seccomp.nr != SYS_mremap ? a[1]
+                                : a[2] > a[1]                 ? a[2] - a[1]
+                                                              : 0;
             }
             ptrace(PTRACE_SYSCALL, pid, nullptr, no_data);
             return;
