@@ -9,7 +9,8 @@ and a rule under the header) instead of columns split by `gap`; plain rows
 carry no trailing blanks.  A row that is RULE draws dashes under every
 column but the last, to set summary rows apart (plain tables only).
 `paint(text, row, column)`, when given, may colour each padded cell of a
-plain table (row 0 is the header); widths are those of the plain text.
+plain table (row 0 is the header, row k the k-th of `rows`, RULE rows
+counted); widths are those of the plain text.
 """
 from typing import Callable, Collection, Optional, Sequence
 
