@@ -13,6 +13,7 @@ number that is not one) is refused with a reason, never raised.
 
 import os
 import re
+import select
 import signal
 import subprocess
 import tempfile
@@ -170,14 +171,13 @@ def launch(launcher, arguments, timeout=None, pass_fds=()):
     files, each at most REPORT_BYTES."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         try:
-            p = subprocess.run([launcher] + arguments, stdin=subprocess.DEVNULL, stdout=out,
-                               stderr=err, pass_fds=pass_fds, start_new_session=True,
-                               timeout=timeout)
-            status = p.returncode
-        except subprocess.TimeoutExpired:
-            return None, "the launcher did not end"
+            p = subprocess.Popen([launcher] + arguments, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=err, pass_fds=pass_fds, start_new_session=True)
         except OSError as e:
             return None, f"cannot start the launcher: {e.strerror}"
+        status = wait(p, timeout)
+        if status is None:
+            return None, "the launcher did not end"
         text = read_bounded(out).decode(errors="replace")
         said = last_line(read_bounded(err, last=True))
     if status == 0:
@@ -188,6 +188,36 @@ def launch(launcher, arguments, timeout=None, pass_fds=()):
     else:
         why = f"signal {-status}" if status < 0 else f"exit status {status}"
     return None, f"the launcher gave no report ({why}" + (f": {said})" if said else ")")
+
+
+def wait(p, timeout=None):
+    """The exit status of the Popen `p` (minus the signal that ended it), or
+    None when it outlived `timeout` seconds: it is then killed and reaped.
+    Popen.wait with a timeout polls, sleeping up to 50 ms between looks, which
+    added a third to a short run; a process descriptor wakes at the end."""
+    if timeout is None:
+        return p.wait()
+    try:
+        fd = os.pidfd_open(p.pid)
+    except (AttributeError, OSError):
+        fd = None
+    if fd is not None:
+        try:
+            ready = select.poll()
+            ready.register(fd, select.POLLIN)
+            ended = bool(ready.poll(max(0, int(timeout * 1000))))
+        finally:
+            os.close(fd)
+        if ended:
+            return p.wait()
+    else:
+        try:
+            return p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            pass
+    p.kill()
+    p.wait()
+    return None
 
 
 def printable(text):

@@ -8,14 +8,18 @@ aligned right, the others left.  markdown=True draws a Markdown table (pipes
 and a rule under the header) instead of columns split by `gap`; plain rows
 carry no trailing blanks.  A row that is RULE draws dashes under every
 column but the last, to set summary rows apart (plain tables only).
+`paint(text, row, column)`, when given, may colour each padded cell of a
+plain table (row 0 is the header, row k the k-th of `rows`, RULE rows
+counted); widths are those of the plain text.
 """
-from typing import Collection, Sequence
+from typing import Callable, Collection, Optional, Sequence
 
 RULE = None
 
 
 def render(header: Sequence, rows: Sequence[Sequence], right: Collection[int] = (),
-           markdown: bool = False, gap: str = "  ") -> str:
+           markdown: bool = False, gap: str = "  ",
+           paint: Optional[Callable[[str, int, int], str]] = None) -> str:
     lines = [[str(cell) for cell in header]] + \
         [RULE if row is RULE else [str(cell) for cell in row] for row in rows]
     cells = [line for line in lines if line is not RULE]
@@ -39,7 +43,12 @@ def render(header: Sequence, rows: Sequence[Sequence], right: Collection[int] = 
             if i == 0:
                 out.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
         else:
-            out.append(gap.join(fit(line)).rstrip())
+            cells_out = fit(line)
+            if paint is not None:
+                # The last cell's padding goes first, as rstrip would take it.
+                cells_out[-1] = cells_out[-1].rstrip()
+                cells_out = [paint(text, i, k) for k, text in enumerate(cells_out)]
+            out.append(gap.join(cells_out).rstrip())
     return "\n".join(out) + "\n"
 
 

@@ -93,21 +93,25 @@ def processes_naming(text):
     return [line for line in ps.stdout.splitlines()[1:] if text in line]
 
 
+# The runs' users: judgetest.RUN_USER and one more for each run at once.
+RUN_USERS = range(judgetest.RUN_USER, judgetest.RUN_USER + judgetest.JOBS)
+
+
 def processes_of_run_user():
-    """The processes of the sandboxed runs' user (judgetest.RUN_USER, this
-    test's own), when invoke runs as root: the runs' command lines do not
-    name the scratch folder."""
+    """The processes of the sandboxed runs' users (this test's own), when
+    invoke runs as root: the runs' command lines do not name the scratch
+    folder."""
     if os.geteuid() != 0:
         return []
-    ps = subprocess.run(["ps", "-u", str(judgetest.RUN_USER), "-o", "pid=,args="],
+    ps = subprocess.run(["ps", "-u", ",".join(map(str, RUN_USERS)), "-o", "pid=,args="],
                         capture_output=True, text=True)
     return ps.stdout.splitlines()
 
 
 def boxes_left():
-    """The mounted boxes of the runs' user: the launcher unmounts each."""
+    """The mounted boxes of the runs' users: the launcher unmounts each."""
     with open("/proc/self/mountinfo") as f:
-        return [line for line in f if f"uid={judgetest.RUN_USER}," in line]
+        return [line for line in f if any(f"uid={user}," in line for user in RUN_USERS)]
 
 
 def cells_of(line, solvers):

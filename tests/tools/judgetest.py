@@ -13,10 +13,13 @@ import tooltest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(REPO, "tools")
-# The user of the sandboxed runs under root: one of this test process's own,
-# so that a check for its processes sees no other test's.
+# The users of the sandboxed runs under root: a block of this test process's
+# own, RUN_USER and the next, one per run at once (invoke's -j, at most
+# RUN_USERS), so that a check for its processes sees no other test's.
 # (Above launch's own range, 60000 + a box id below 1000.)
-RUN_USER = 61000 + os.getpid() % 4000
+RUN_USERS = 16
+RUN_USER = 61000 + os.getpid() % 4000 * RUN_USERS
+JOBS = min(RUN_USERS, os.cpu_count() or 1)
 REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch", "launch_init",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
         "icpc_pyramid_input", "icpc_army_input", "army_check"]
@@ -212,7 +215,7 @@ class Scratch:
     def invoke(self, package, *extra, env=None):
         binds = ["--bind", self.lib, *PYTHON_BINDS]
         return script("invoke", self.path(package), "--bin-dir", self.bin, *binds,
-                      "--run-user", str(RUN_USER), *extra, env=env)
+                      "--run-user", str(RUN_USER), "-j", str(JOBS), *extra, env=env)
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -175,7 +175,9 @@ class Stops(Case):
                                              name="stop")
                 status, stdout, stderr = self.s.package(task + "-out", list_path)
                 self.assertEqual(status, 1, stderr)
-                self.assertEqual(stdout, "")
+                # The progress of the tests made before the stop, and nothing else.
+                for shown in stdout.splitlines():
+                    self.assertRegex(shown, r"^\[\d/3 tests\] 0\d: ")
                 for piece in pieces:
                     self.assertIn(piece, stderr)
                 self.assertEqual(read(os.path.join(out, testset.MANIFEST)), before)

@@ -312,7 +312,13 @@ void run::stopped(pid_t pid, int status) {
         }
         if (what == allocation_call) {
             // The growth asked for, then on to the call's return, to see
-            // whether it failed.
+            // whether it failed.  The wrapper's own allocations, before the
+            // program's exec, are not the program's: they go on untraced, a
+            // stop fewer each.
+            if (s_.wrapped && program_ == 0) {
+                ptrace(PTRACE_CONT, pid, nullptr, no_data);
+                return;
+            }
             __ptrace_syscall_info info{};
             void* const size = reinterpret_cast<void*>(sizeof info);
             if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, size, &info) > 0 &&
