@@ -335,6 +335,25 @@ class ShippedLists(unittest.TestCase):
                                            capture_output=True)
                         self.assertEqual(p.returncode, 0, p.stdout)
 
+    def test_hand_written_tests_are_bytes(self):
+        """A clone with core.autocrlf=true keeps their CR LF and bare CR:
+        git's text attribute is unset for every file of problems/TASK/tests,
+        a new one included."""
+        if shutil.which("git") is None or subprocess.run(
+                ["git", "-C", judgetest.REPO, "rev-parse", "--git-dir"],
+                capture_output=True).returncode != 0:
+            print("SKIPPED: the hand-written tests' attributes: not a git checkout")
+            return
+        paths = []
+        for task in ("pyramid", "army"):
+            folder = os.path.join("problems", task, "tests")
+            paths += [os.path.join(folder, n)
+                      for n in sorted(os.listdir(os.path.join(judgetest.REPO, folder)))]
+            paths.append(os.path.join(folder, "added-later.in"))
+        p = subprocess.run(["git", "-C", judgetest.REPO, "check-attr", "text", "--"] + paths,
+                           capture_output=True, text=True, check=True)
+        self.assertEqual(p.stdout, "".join(f"{path}: text: unset\n" for path in paths))
+
 
 if __name__ == "__main__":
     main()
