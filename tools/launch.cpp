@@ -144,10 +144,23 @@ struct settings {
 };
 
 [[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr, "launch: %s\nusage: launch [OPTION...] -- PROGRAM [ARG...]\n",
-                 message.c_str());
+    std::fprintf(stderr, "launch: %s (try --help)\n", message.c_str());
     std::exit(2);
 }
+
+constexpr char help[] =
+    "usage: launch [OPTION...] -- PROGRAM [ARG...]\n"
+    "Runs PROGRAM under limits, measures the whole run and prints one report line.\n"
+    "  --dir DIR                 working directory of the command\n"
+    "  --stdin FILE, --stdout FILE, --stderr FILE   (default /dev/null)\n"
+    "  --cpu-limit S, --wall-limit S                 seconds\n"
+    "  --memory-limit BYTES      address space of each process\n"
+    "  --output-limit BYTES      largest file a process may write\n"
+    "  --trace-memory, --huge-pages, --wrapped\n"
+    "  --user UID:GID, --group-memory BYTES, --pids-limit N   (as root)\n"
+    "  --box DIR, --box-size BYTES, --box-inodes N, --box-file SRC NAME,\n"
+    "  --collect NAME DEST\n"
+    "The header of tools/launch.cpp describes each option and the report.\n";
 
 double seconds(const char* text) {
     char* end = nullptr;
@@ -183,11 +196,20 @@ settings parse(int argc, char** argv) {
             ++i;
             break;
         }
+        if (arg == "--help") {
+            std::fputs(help, stdout);
+            std::exit(0);
+        }
         if (arg == "--trace-memory" || arg == "--huge-pages" || arg == "--wrapped") {
             (arg == "--trace-memory" ? s.trace_memory
                                      : arg == "--huge-pages" ? s.huge_pages : s.wrapped) = true;
             continue;
         }
+        static const std::set<std::string> valued = {
+            "--dir", "--stdin", "--stdout", "--stderr", "--cpu-limit", "--wall-limit",
+            "--memory-limit", "--output-limit", "--group-memory", "--pids-limit", "--user",
+            "--box", "--box-size", "--box-inodes", "--box-file", "--collect"};
+        if (valued.count(arg) == 0) usage("unknown option " + arg.substr(0, arg.find('=')));
         const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
         if (i + values >= argc) usage("option " + arg + " needs a value");
         const char* value = argv[++i];

@@ -32,7 +32,8 @@ constexpr char help[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::options opts("pyramid_validate", argc, argv, {"help"});
+    tools::options opts("pyramid_validate", argc, argv, {"help"},
+                        {});
     if (opts.flag("help")) {
         std::cout << help;
         return 0;
