@@ -19,6 +19,7 @@ SETTER_TOOLS = [
     ("pyramid_gen", "usage: pyramid_gen", 2, ["--seed", "1"]),
     ("army_gen", "usage: army_gen", 2, ["--seed", "1"]),
     ("pyramid_validate", "usage: pyramid_validate", 2, []),
+    ("army_validate", "usage: army_validate", 2, []),
     ("launch", "usage: launch", 2, ["--dir", "."]),
     ("army_reference", "usage: army_reference", 2, []),
     ("io_floor", "usage: io_floor", 1, []),

@@ -16,7 +16,8 @@ TOOLS = os.path.join(REPO, "tools")
 # The user of the sandboxed runs under root: one of this test process's own,
 # so that a check for its processes sees no other test's.
 RUN_USER = 60000 + os.getpid() % 5000
-REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch",
+REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "army_validate", "pyramid_check",
+        "launch",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
         "icpc_pyramid_input", "icpc_army_input", "army_check"]
 # The stand-ins' interpreter: the system's, which every sandboxed run sees,
