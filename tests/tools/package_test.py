@@ -128,6 +128,33 @@ class Reproducible(Case):
             self.assertEqual(testset.test_name(index, count), name)
 
 
+class JudgeFormatNames(unittest.TestCase):
+    """The name each test has beside its number in the judge formats."""
+
+    CASES = [
+        ("pyramid", "../../examples/pyramid.in", "example"),
+        ("army", "../../examples/army.in", "example"),
+        ("army", "../../examples/pyramid.in", "pyramid"),  # not the task's example
+        ("pyramid", "tests/push-down.in", "push-down"),
+        ("pyramid", "hand/Odd name_2.txt.in", "odd-name-2-txt"),
+        ("pyramid", "tests/-.in", "test"),
+        ("pyramid", "pyramid_gen --shape chain --n 100004 --max 1000000 --seed 8", "chain-100004"),
+        ("pyramid", "pyramid_gen --n 7 --seed 1", "random-7"),
+        ("pyramid", "pyramid_gen --seed 1", "random"),
+        ("army", "army_gen --shape repeat --length 10000000 --letters 1 --seed 6",
+         "repeat-10000000"),
+        ("army", "army_gen --seed 2", "random"),
+    ]
+
+    def test_cases(self):
+        # The ICPC format's test names: letters, digits, inner _ and -.
+        icpc = r"^[A-Za-z0-9]([A-Za-z0-9_-]{0,253}[A-Za-z0-9])?$"
+        for task, line, name in self.CASES:
+            with self.subTest(line=line):
+                self.assertEqual(testset.short_name(line, task), name)
+                self.assertRegex(f"01-{name}", icpc)
+
+
 class Stops(Case):
     """A test that fails validation, generation or answering stops the run
     with its line and the reason, and leaves the output folder as it was."""
