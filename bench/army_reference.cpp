@@ -19,10 +19,23 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // No options but --help; an argument starting with "--" is none of the files.
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs("usage: army_reference IN OUT\n", stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--", 0) == 0) {
+            std::fprintf(stderr, "army_reference: unknown option %.*s (try --help)\n",
+                         static_cast<int>(std::strcspn(argv[i], "=")), argv[i]);
+            return 2;
+        }
+    }
     if (argc != 3) {
         std::fputs("usage: army_reference IN OUT\n", stderr);
         return 2;

@@ -11,10 +11,24 @@
 //   io_floor army.in floor.out 79999993 26000000   // and touches 26 MB besides
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // No options but --help; an argument starting with "--" is none of the files.
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs("usage: io_floor IN OUT OUT_BYTES [TOUCH_BYTES]\n", stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--", 0) == 0) {
+            std::fprintf(stderr, "io_floor: unknown option %.*s (try --help)\n",
+                         static_cast<int>(std::strcspn(argv[i], "=")), argv[i]);
+            return 1;
+        }
+    }
     if (argc != 4 && argc != 5) {
         std::fputs("usage: io_floor IN OUT OUT_BYTES [TOUCH_BYTES]\n", stderr);
         return 1;

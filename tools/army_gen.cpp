@@ -35,7 +35,8 @@ constexpr char help[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::options opts("army_gen", argc, argv, {"help"});
+    tools::options opts("army_gen", argc, argv, {"help"},
+                        {"shape", "length", "letters", "period", "eol", "seed"});
     if (opts.flag("help")) {
         std::cout << help;
         return 0;

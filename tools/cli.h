@@ -1,11 +1,12 @@
 // cli.h: option parsing for the problem-setter tools.
 //
-// Options are "--name value" or "--name=value"; every option takes a value
-// except those listed as flags.  A bad command line is reported as one line
-// "tool: message (try --help)" on stderr and exit status 2 (or the status
-// the tool names).
+// Options are "--name value" or "--name=value" for the options listed as
+// taking a value, "--name" for those listed as flags; any other name is
+// refused as unknown before anything else is read.  A bad command line is
+// reported as one line "tool: message (try --help)" on stderr and exit
+// status 2 (or the status the tool names).
 //
-//   options opts("pyramid_gen", argc, argv, {"help"});
+//   options opts("pyramid_gen", argc, argv, {"help"}, {"n", "shape"});
 //   std::int64_t n = opts.integer("n", 10, 1, 1000000);
 //   std::string shape = opts.choice("shape", "random", {"random", "chain"});
 //   opts.finish();   // refuses options nobody asked for
@@ -26,8 +27,8 @@ namespace tools {
 
 class options {
 public:
-    options(std::string tool, int argc, char** argv, std::set<std::string> flags = {},
-            int usage_status = 2)
+    options(std::string tool, int argc, char** argv, const std::set<std::string>& flags,
+            const std::set<std::string>& valued, int usage_status = 2)
         : tool_(std::move(tool)), usage_status_(usage_status) {
         for (int i = 1; i < argc; ++i) {
             std::string arg = argv[i];
@@ -40,7 +41,13 @@ public:
             if (eq != std::string::npos) {
                 value = name.substr(eq + 1);
                 name = name.substr(0, eq);
-            } else if (flags.count(name) == 0) {
+            }
+            const bool is_flag = flags.count(name) != 0;
+            if (!is_flag && valued.count(name) == 0) fail("unknown option --" + name);
+            if (is_flag && eq != std::string::npos) {
+                fail("option --" + name + " takes no value");
+            }
+            if (!is_flag && eq == std::string::npos) {
                 if (i + 1 >= argc) fail("option --" + name + " needs a value");
                 value = argv[++i];
             }
@@ -109,7 +116,8 @@ public:
         if (!positional_.empty()) fail("unexpected argument '" + positional_[0] + "'");
     }
 
-    // Refuses every option that no accessor asked for.
+    // Refuses every option that no accessor asked for (one the tool lists but
+    // does not read in this run).
     void finish() const {
         for (const auto& entry : values_) {
             if (used_.count(entry.first) == 0) fail("unknown option --" + entry.first);

@@ -16,7 +16,7 @@ switch the headers read takes the value given.
 A quote include the expander cannot find stops it with the including file and
 the name: the result would not build alone."""
 
-import argparse
+import cli
 import os
 import re
 import sys
@@ -108,7 +108,7 @@ def expand(sources, defines=(), root=CHECKOUT):
 
 
 def main():
-    parser = argparse.ArgumentParser(
+    parser = cli.Parser("expand.py",
         description="Inline a program's quote includes into one self-contained C++ file.")
     parser.add_argument("sources", nargs="+", help="the program's .cpp files, in order")
     parser.add_argument("--define", action="append", default=[], metavar="NAME=VALUE",

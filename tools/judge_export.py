@@ -404,16 +404,22 @@ def icpc(task, rows, tags, args, legacy=False):
     # What DOMjudge shows: problem.pdf, else problem.html, at the root.
     tree.add("problem.pdf", pdf)
     tree.add("problem.html", page)
-    for name, data, answer, line, is_sample in rows:
+    # Each test under its number and its name (testset.short_name), in list
+    # order as the judges sort them; its list line is its description
+    # (.desc, which DOMjudge shows).
+    named = [(f"{name}-{testset.short_name(line, task)}", line, is_sample)
+             for name, _, _, line, is_sample in rows]
+    for (name, line, is_sample), (_, data, answer, _, _) in zip(named, rows):
         folder = "data/sample" if is_sample else "data/secret"
         tree.add(f"{folder}/{name}.in", data)
         tree.add(f"{folder}/{name}.ans", answer)
+        tree.add(f"{folder}/{name}.desc", line + "\n")
     tree.add("generators/README.txt",
              f"The tests, by the line of problems/{task}/tests.list that made each\n"
              "(generators pyramid_gen and army_gen, seeded; files beside the list\n"
              "or in examples/):\n\n"
              + "".join(f"{'sample' if is_sample else 'secret'}/{name}: {line}\n"
-                       for name, _, _, line, is_sample in rows))
+                       for name, line, is_sample in named))
     if not legacy:
         for name, data in invalid_inputs(task, info):
             tree.add(f"data/invalid_input/{name}.in", data)

@@ -7,6 +7,8 @@
 // vertical tab, form feed).  Every value is a run of decimal digits: no sign.
 // The first violation is reported with its token number (the count is token
 // 1) and the line and column (both from 1, columns in bytes) where it stands.
+// Tighter bounds, a statement's, may be given: the count and every value at
+// most those, each violation named as the statement's.
 //
 //   read_task("3\n1 3\n4 7\n2 5\n")   -> valid, intervals [1,3] [4,7] [2,5]
 //   read_task("2\n1 3\n")             -> token 4 at line 3, column 1: the first
@@ -31,6 +33,14 @@ struct file_position {
     std::size_t token = 0;  // 1-based
     std::size_t line = 1;
     std::size_t column = 1;
+};
+
+// The largest count and the largest value a file may hold; those of the
+// task contract by default, a statement's when `statement` is set.
+struct task_bounds {
+    std::int64_t largest_count = largest_value;
+    std::int64_t largest_coordinate = largest_value;
+    bool statement = false;
 };
 
 struct task_reading {
@@ -63,7 +73,7 @@ inline std::string quoted(const std::string& token) {
     return out + "'";
 }
 
-inline task_reading read_task(const std::string& bytes) {
+inline task_reading read_task(const std::string& bytes, const task_bounds& bounds = {}) {
     task_reading r;
     std::size_t at = 0, line = 1, column = 1;
     std::size_t token_number = 0;
@@ -135,7 +145,18 @@ inline task_reading read_task(const std::string& bytes) {
         }
         if (token_number == 1) {
             if (value == 0) return violate(where, "the count is 0; it must be at least 1");
+            if (value > bounds.largest_count) {
+                return violate(where, "the count " + std::to_string(value) + " is above " +
+                                          std::to_string(bounds.largest_count) +
+                                          ", the largest the statement allows");
+            }
             n = value;
+        } else if (value > bounds.largest_coordinate) {
+            return violate(where, std::to_string(value) + " is above " +
+                                      std::to_string(bounds.largest_coordinate) +
+                                      (bounds.statement
+                                           ? ", the largest coordinate the statement allows"
+                                           : ""));
         } else if (token_number % 2 == 0) {
             pending_first = value;
         } else {
@@ -152,8 +173,8 @@ inline task_reading read_task(const std::string& bytes) {
 }
 
 // "" for a valid file, else "line L, column C: violation" of the first one.
-inline std::string task_violation(const std::string& bytes) {
-    const task_reading r = read_task(bytes);
+inline std::string task_violation(const std::string& bytes, const task_bounds& bounds = {}) {
+    const task_reading r = read_task(bytes, bounds);
     if (r.valid) return "";
     return "line " + std::to_string(r.where.line) + ", column " + std::to_string(r.where.column) +
            ": " + r.violation;

@@ -182,7 +182,8 @@ std::string render(const std::vector<interval>& v, const std::string& layout,
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::options opts("pyramid_gen", argc, argv, {"help"});
+    tools::options opts("pyramid_gen", argc, argv, {"help"},
+                        {"shape", "n", "max", "seed", "layout"});
     if (opts.flag("help")) {
         std::cout << help;
         return 0;

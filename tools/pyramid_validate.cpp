@@ -1,9 +1,10 @@
-// pyramid_validate: checks that a file is a valid pyramid task input.
+// pyramid_validate: checks that a file is a test the pyramid statement
+// allows: the task contract within the statement's bounds (task.toml, as
+// macros from the build), or with --contract the task contract alone, which
+// the solvers read (values up to 2147483647).
 //
-// usage: pyramid_validate [FILE]        (FILE defaults to "pyramid.in")
+// usage: pyramid_validate [--contract] [FILE]     (FILE defaults to "pyramid.in")
 //
-// Valid: the count n >= 1, exactly 2n decimal integers (digits only) that
-// pair up as 0 <= first <= second <= 2147483647, then only white space.
 // Exit status 0 and "FILE: valid, n intervals" on stdout for a valid file;
 // 1 and one line "FILE:LINE:COLUMN: token T (what it is): violation" on
 // stdout for the first violation (or "FILE: cannot open: reason");
@@ -12,48 +13,46 @@
 //   "2\n1 3\n5 4\n"  ->  pyramid.in:3:3: token 5 (the second value of
 //                        interval 2): the second value 4 is less than the
 //                        first value 5
-#include "cli.h"
-#include "pyramid_file.h"
-#include "read_file.h"
+//   "1\n0 8388608\n" ->  pyramid.in:2:3: token 3 (the second value of
+//                        interval 1): 8388608 is above 8388607, the largest
+//                        coordinate the statement allows
+#include "problems/pyramid/pyramid_bounds.h"
+#include "validate_main.h"
 
-#include <iostream>
+#include <cstddef>
 #include <string>
 
 namespace {
 
-constexpr char help[] =
-    "usage: pyramid_validate [FILE]\n"
-    "Checks FILE (default pyramid.in) against the pyramid task contract:\n"
-    "the count n >= 1, then exactly 2n decimal integers forming pairs\n"
-    "0 <= first <= second <= 2147483647, then nothing but white space.\n"
+const std::string help =
+    "usage: pyramid_validate [--contract] [FILE]\n"
+    "Checks FILE (default pyramid.in) against the pyramid statement: the count\n"
+    "n, 1 <= n <= " + std::to_string(judge::pyramid_statement_bounds.largest_count) +
+    ", then exactly 2n decimal integers forming pairs\n"
+    "0 <= first <= second <= " +
+    std::to_string(judge::pyramid_statement_bounds.largest_coordinate) +
+    ", then nothing but white space (the bounds of\n"
+    "problems/pyramid/task.toml).\n"
+    "  --contract  the task contract alone, as the solvers read it: any count,\n"
+    "              values up to 2147483647\n"
     "Exit status: 0 valid, 1 invalid (the first violation is printed with its\n"
     "token number, line and column), 2 bad command line.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::options opts("pyramid_validate", argc, argv, {"help"});
-    if (opts.flag("help")) {
-        std::cout << help;
-        return 0;
-    }
-    opts.finish();
-    if (opts.positional().size() > 1) opts.fail("at most one file may be named");
-    const std::string path = opts.positional().empty() ? "pyramid.in" : opts.positional()[0];
-
-    std::string bytes;
-    const std::string error = tools::read_file(path, bytes);
-    if (!error.empty()) {
-        std::cout << path << ": " << error << '\n';
-        return 1;
-    }
-    const tools::task_reading r = tools::read_task(bytes);
-    if (!r.valid) {
-        std::cout << path << ':' << r.where.line << ':' << r.where.column << ": "
-                  << r.violation << '\n';
-        return 1;
-    }
-    std::cout << path << ": valid, " << r.intervals.size()
-              << (r.intervals.size() == 1 ? " interval\n" : " intervals\n");
-    return 0;
+    return tools::validate_main(
+        "pyramid_validate", "pyramid.in", help, argc, argv,
+        [](const std::string& bytes, bool contract) {
+            const tools::task_reading r = tools::read_task(
+                bytes, contract ? tools::task_bounds{} : judge::pyramid_statement_bounds);
+            if (!r.valid) {
+                return tools::validation{false, ":" + std::to_string(r.where.line) + ":" +
+                                                    std::to_string(r.where.column) + ": " +
+                                                    r.violation};
+            }
+            const std::size_t n = r.intervals.size();
+            return tools::validation{
+                true, ": valid, " + std::to_string(n) + (n == 1 ? " interval" : " intervals")};
+        });
 }

@@ -96,9 +96,18 @@ def html(tex_text, name, sample_in, sample_out):
     page = p.stdout.decode()
     if "</body>" not in page:
         raise RenderError("pandoc wrote no HTML body")
+    # Printed on A4 with no page colour: pandoc's own style gives the page a
+    # grey background and a wide padding, made for a screen.
     style = ("<style>table.sample { border-collapse: collapse; }\n"
              "table.sample td, table.sample th { border: 1px solid #888; padding: 0 1em; "
-             "vertical-align: top; text-align: left; }</style>\n")
+             "vertical-align: top; text-align: left; }\n"
+             "@page { size: A4; margin: 18mm; }\n"
+             "html, body { background: #fff; }\n"
+             "@media print { html { font-size: 11pt; line-height: 1.35; }\n"
+             "  body { max-width: none; margin: 0; padding: 0; font-size: 11pt; }\n"
+             "  h1 { font-size: 1.3em; margin: 0.8em 0 0.3em; } p { margin: 0.5em 0; }\n"
+             "  header { margin-bottom: 0.5em; } .title { font-size: 1.8em; margin: 0; } }"
+             "</style>\n")
     page = page.replace("</head>", style + "</head>", 1)
     return page.replace("</body>", sample_html(sample_in, sample_out) + "</body>", 1).encode()
 

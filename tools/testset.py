@@ -14,6 +14,7 @@ same comment rules; exactly one solver is the main one."""
 
 import hashlib
 import os
+import re
 
 TASKS = {
     "pyramid": {"input": "pyramid.in", "output": "pyramid.out", "generator": "pyramid_gen"},
@@ -160,6 +161,28 @@ def army_line_length(data):
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
+
+
+def short_name(line, task):
+    """A test's name beside its number in the judge formats, from its list
+    line: a file by its name without extension (the task's example,
+    examples/TASK.in, as "example"), a generator line by its shape and size
+    ("chain-100004"; the shape alone when the line leaves the size to the
+    generator's default).  Lower-case letters, digits and inner hyphens, as the
+    ICPC format's test names allow."""
+    words = line.split()
+    if words[0] in GENERATORS:
+        def value(option, fallback):
+            return words[words.index(option) + 1] if option in words[1:-1] else fallback
+        size = value("--n" if words[0] == "pyramid_gen" else "--length", "")
+        name = f"{value('--shape', 'random')}-{size}"
+    else:
+        stem = os.path.splitext(os.path.basename(line))[0]
+        is_example = (stem == os.path.splitext(TASKS[task]["input"])[0]
+                      and os.path.basename(os.path.dirname(line)) == "examples")
+        name = "example" if is_example else stem
+    name = re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")[:40].strip("-")
+    return name or "test"
 
 
 def test_name(index, count):

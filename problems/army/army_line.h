@@ -40,7 +40,8 @@ inline std::string line_violation(const std::string& bytes,
     }
     if (length > longest) {
         return "the line holds " + std::to_string(length) + " bytes, more than " +
-               std::to_string(longest);
+               std::to_string(longest) +
+               (longest == army_longest_line ? "" : ", the longest the statement allows");
     }
     return "";
 }

@@ -88,7 +88,7 @@ class PyramidShapes(unittest.TestCase):
                 with self.subTest(shape=shape, n=n, max=top, layout=layout):
                     data = gen("pyramid_gen", "--shape", shape, "--n", n, "--max", top,
                                "--seed", n + top, "--layout", layout)
-                    status, out, _ = run("pyramid_validate", "f", files={"f": data})
+                    status, out, _ = run("pyramid_validate", "--contract", "f", files={"f": data})
                     self.assertEqual(status, 0, out)
                     v = intervals(data)
                     self.assertEqual(len(v), n)

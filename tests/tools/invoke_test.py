@@ -482,10 +482,18 @@ class Package(Invoked):
         self.assertEqual((status, out), (2, ""))
         self.assertIn("not built in ", err)
 
+    def test_untagged_solvers_check_no_tag(self):
+        status, out, err = self.invoke(self.s, "pkg", "--solvers", "wrong")
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.endswith("invoke: no tags checked: no solver that ran is tagged\n"),
+                        out)
+
     def test_not_a_package(self):
         status, out, err = self.s.invoke("bin")
         self.assertEqual((status, out), (2, ""))
-        self.assertIn("manifest.txt: cannot read", err)
+        self.assertEqual(err, f"invoke: not a package: {self.s.path('bin')} has no "
+                              "manifest.txt, tags, tests; expected a folder written by "
+                              "tools/package --format plain (manifest.txt, tags, tests/)\n")
 
 
 if __name__ == "__main__":

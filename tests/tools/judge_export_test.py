@@ -92,6 +92,15 @@ def renderers_missing():
     return f"{' and '.join(missing)} not installed" if missing else None
 
 
+def test_names(task):
+    """The judge formats' names of the tests of LISTS[task], in order."""
+    lines = LISTS[task][0]
+    return [f"{i:02d}-{name}" for i, name in enumerate(
+        {"pyramid": ["example", "upper", "chain-30", "touching-20", "chain-100004"],
+         "army": ["example", "crlf", "periodic-300", "random-0", "fibonacci-77"]}[task], 1)
+        ][:len(lines)]
+
+
 def domjudge_scan(zip_path):
     """What DOMjudge's importer takes from the zip, by its entry names alone:
     {"yaml", "statement", "tests": {kind: [base]}, "validator": [names],
@@ -397,8 +406,16 @@ class Exports(unittest.TestCase):
         for line in wanted:
             self.assertIn(line + "\n", yaml)
         self.assertNotIn("allow_file_writing", yaml)
-        self.assertEqual([n for n in names if n.startswith("data/sample/")],
-                         ["data/sample/01.ans", "data/sample/01.in"])
+        # Each test by its number and name, its list line as its description.
+        expected = test_names(task)
+        for kind, tests in (("sample", expected[:1]), ("secret", expected[1:])):
+            self.assertEqual([n for n in names if n.startswith(f"data/{kind}/")],
+                             sorted(f"data/{kind}/{name}.{ext}" for name in tests
+                                    for ext in ("ans", "desc", "in")))
+        for (name, line), kind in zip(zip(expected, LISTS[task][0]),
+                                      ["sample"] + ["secret"] * len(expected)):
+            self.assertEqual(read(os.path.join(folder, "data", kind, name + ".desc")).decode(),
+                             " ".join(line.split("#")[0].split()) + "\n")
         for rel in (f"{statement_dir}/problem.en.tex", "problem.pdf", "problem.html",
                     f"{validator_dir}/{task}_check.cpp"):
             self.assertIn(rel, names)
@@ -512,7 +529,7 @@ class Exports(unittest.TestCase):
                     answer = os.path.join(folder, tests.findtext("answer-path-pattern") % i)
                     self.assertEqual(read(answer), read(os.path.join(
                         self.folder("icpc", task), "data", "sample" if i == 1 else "secret",
-                        f"{i:02d}.ans")))
+                        test_names(task)[i - 1] + ".ans")))
 
     def test_polygon_checker_and_validator_alone(self):
         """Polygon's checker and validator, each built from its one file,

@@ -80,7 +80,7 @@ class Validators(unittest.TestCase):
                         ok = (testset.army_violation(data) is None and
                               testset.army_line_length(data) <= ARMY_STATEMENT_LONGEST_LINE)
                     else:
-                        ok = run("pyramid_validate", "f", files={"f": data})[0] == 0
+                        ok = run("pyramid_validate", "--contract", "f", files={"f": data})[0] == 0
                         if ok:
                             values = [int(v) for v in data.split()]
                             ok = (values[0] <= PYRAMID_LARGEST_COUNT and

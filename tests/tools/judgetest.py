@@ -20,7 +20,8 @@ TOOLS = os.path.join(REPO, "tools")
 RUN_USERS = 16
 RUN_USER = 61000 + os.getpid() % 4000 * RUN_USERS
 JOBS = min(RUN_USERS, os.cpu_count() or 1)
-REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "pyramid_check", "launch", "launch_init",
+REAL = ["pyramid_gen", "army_gen", "pyramid_validate", "army_validate", "pyramid_check",
+        "launch", "launch_init",
         "tree_solver", "pairwise_solver", "bounds_solver", "prefix_solver",
         "icpc_pyramid_input", "icpc_army_input", "army_check"]
 # The stand-ins' interpreter: the system's, which every sandboxed run sees,

@@ -18,6 +18,8 @@ import testset  # noqa: E402
 PYRAMID_TAGS = {"tree_solver": "main", "pairwise_solver": "time-limit-exceeded",
                 "bounds_solver": "wrong-answer"}
 ARMY_TAGS = {"prefix_solver": "main"}
+LARGEST_COORDINATE = judge_export.task_info("pyramid")["bounds"]["largest_coordinate"]
+LONGEST_LINE = judge_export.task_info("army")["bounds"]["longest_line"]
 
 SMALL = {
     "pyramid": (["hand/two.in",
@@ -126,6 +128,34 @@ class Reproducible(Case):
             self.assertEqual(testset.test_name(index, count), name)
 
 
+class JudgeFormatNames(unittest.TestCase):
+    """The name each test has beside its number in the judge formats."""
+
+    CASES = [
+        ("pyramid", "../../examples/pyramid.in", "example"),
+        ("army", "../../examples/army.in", "example"),
+        ("army", "../../examples/pyramid.in", "pyramid"),  # not the task's example
+        ("pyramid", "tests/push-down.in", "push-down"),
+        ("pyramid", "hand/Odd name_2.txt.in", "odd-name-2-txt"),
+        ("pyramid", "tests/-.in", "test"),
+        ("pyramid", "pyramid_gen --shape chain --n 100004 --max 1000000 --seed 8",
+         "chain-100004"),
+        ("pyramid", "pyramid_gen --n 7 --seed 1", "random-7"),
+        ("pyramid", "pyramid_gen --seed 1", "random"),
+        ("army", "army_gen --shape repeat --length 10000000 --letters 1 --seed 6",
+         "repeat-10000000"),
+        ("army", "army_gen --seed 2", "random"),
+    ]
+
+    def test_cases(self):
+        # The ICPC format's test names: letters, digits, inner _ and -.
+        icpc = r"^[A-Za-z0-9]([A-Za-z0-9_-]{0,253}[A-Za-z0-9])?$"
+        for task, line, name in self.CASES:
+            with self.subTest(line=line):
+                self.assertEqual(testset.short_name(line, task), name)
+                self.assertRegex(f"01-{name}", icpc)
+
+
 class Stops(Case):
     """A test that fails validation, generation or answering stops the run
     with its line and the reason, and leaves the output folder as it was."""
@@ -144,18 +174,24 @@ class Stops(Case):
          ["package: test 02: pyramid_gen --shape chain --n 10 --max 5 --seed 1\n",
           "pyramid_gen exit status 2: pyramid_gen: a chain of 10 intervals needs --max of "
           "at least 21"]),
-        # Valid, but beyond what the main solution answers.
-        ("pyramid", "high.in", {"high.in": b"1\n0 1073741824\n"},
+        # The task contract, but past the statement's bound, in every format:
+        # named by its list line.
+        ("pyramid", "high.in", {"high.in": b"1\n0 %d\n" % (LARGEST_COORDINATE + 1)},
          ["package: test 02: high.in\n",
-          "the main solution tree_solver failed: exit status 1: tree_solver: pyramid.in: "
-          "interval 1: the second value 1073741824 is above 1073741823"]),
+          "pyramid_validate: tests/02:2:3: token 3 (the second value of interval 1): %d is "
+          "above %d, the largest coordinate the statement allows"
+          % (LARGEST_COORDINATE + 1, LARGEST_COORDINATE)]),
+        ("army", "army_gen --length %d --seed 1" % (LONGEST_LINE + 1), {},
+         ["package: test 02: army_gen --length %d --seed 1\n" % (LONGEST_LINE + 1),
+          "army_validate: tests/02: the line holds %d bytes, more than %d, the longest the "
+          "statement allows" % (LONGEST_LINE + 1, LONGEST_LINE)]),
         ("army", "two-lines.in", {"two-lines.in": b"ab\ncd\n"},
          ["package: test 02: two-lines.in\n",
-          "army contract: 02: byte 3 of 6 is a line feed with more bytes after it"]),
+          "army_validate: tests/02: byte 3 of 6 is a line feed with more bytes after it"]),
         ("army", "blank-lines.in", {"blank-lines.in": b"\n\n"},
-         ["army contract: 02: byte 1 of 2 is a line feed with more bytes after it"]),
+         ["army_validate: tests/02: byte 1 of 2 is a line feed with more bytes after it"]),
         ("army", "after-cr-lf.in", {"after-cr-lf.in": b"ab\r\nx"},
-         ["army contract: 02: byte 4 of 5 is a line feed"]),
+         ["army_validate: tests/02: byte 4 of 5 is a line feed"]),
     ]
 
     def test_cases(self):
@@ -183,6 +219,14 @@ class Stops(Case):
                 self.assertEqual(read(os.path.join(out, testset.MANIFEST)), before)
                 leftovers = [n for n in os.listdir(self.s.root) if ".partial" in n]
                 self.assertEqual(leftovers, [])
+
+    def test_a_main_solution_that_fails_stops_the_run(self):
+        self.s.write("a.in", b"1\n0 0\n")
+        list_path = self.s.test_list(["a.in"], {"refuses": "main"})
+        status, stdout, stderr = self.s.package("out", list_path)
+        self.assertEqual((status, stdout), (1, ""))
+        self.assertEqual(stderr, "package: test 01: a.in\nthe main solution refuses failed: "
+                                 "exit status 1: refuses: pyramid.in: cannot read\n")
 
     def test_a_failed_first_build_leaves_no_folder(self):
         self.s.write("bad.in", b"1\n2 1\n")
@@ -329,13 +373,29 @@ class ShippedLists(unittest.TestCase):
             self.assertEqual(kept - set(files), set(), "files beside the list it never names")
             for path in files:
                 with self.subTest(path=path):
-                    if task == "army":
-                        self.assertIsNone(testset.army_violation(read(path)))
-                    else:
-                        p = subprocess.run([os.path.join(judgetest.tooltest.BIN_DIR,
-                                                         "pyramid_validate"), path],
-                                           capture_output=True)
-                        self.assertEqual(p.returncode, 0, p.stdout)
+                    p = subprocess.run([os.path.join(judgetest.tooltest.BIN_DIR,
+                                                     f"{task}_validate"), path],
+                                       capture_output=True)
+                    self.assertEqual(p.returncode, 0, p.stdout)
+
+    def test_hand_written_tests_are_bytes(self):
+        """A clone with core.autocrlf=true keeps their CR LF and bare CR:
+        git's text attribute is unset for every file of problems/TASK/tests,
+        a new one included."""
+        if shutil.which("git") is None or subprocess.run(
+                ["git", "-C", judgetest.REPO, "rev-parse", "--git-dir"],
+                capture_output=True).returncode != 0:
+            print("SKIPPED: the hand-written tests' attributes: not a git checkout")
+            return
+        paths = []
+        for task in ("pyramid", "army"):
+            folder = os.path.join("problems", task, "tests")
+            paths += [os.path.join(folder, n)
+                      for n in sorted(os.listdir(os.path.join(judgetest.REPO, folder)))]
+            paths.append(os.path.join(folder, "added-later.in"))
+        p = subprocess.run(["git", "-C", judgetest.REPO, "check-attr", "text", "--"] + paths,
+                           capture_output=True, text=True, check=True)
+        self.assertEqual(p.stdout, "".join(f"{path}: text: unset\n" for path in paths))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,19 @@
-"""pyramid_validate: a table of valid and invalid task files."""
+"""pyramid_validate: a table of valid and invalid task files under the task
+contract (--contract), and the statement's bounds, which it checks by
+default."""
 
+import os
+import sys
 import unittest
 
 from tooltest import main, run
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools"))
+import judge_export  # noqa: E402
+
+BOUNDS = judge_export.task_info("pyramid")["bounds"]
+COUNT, COORDINATE = BOUNDS["largest_count"], BOUNDS["largest_coordinate"]
 
 VALID = [
     # (name, file)
@@ -51,7 +62,8 @@ class ValidatorCases(unittest.TestCase):
     def test_valid(self):
         for name, data in VALID:
             with self.subTest(name):
-                status, out, err = run("pyramid_validate", "f.in", files={"f.in": data})
+                status, out, err = run("pyramid_validate", "--contract", "f.in",
+                                       files={"f.in": data})
                 self.assertEqual(status, 0, out)
                 self.assertTrue(out.startswith(b"f.in: valid, "), out)
                 self.assertEqual(err, b"")
@@ -59,14 +71,40 @@ class ValidatorCases(unittest.TestCase):
     def test_invalid(self):
         for name, data, says in INVALID:
             with self.subTest(name):
+                for contract in (["--contract"], []):
+                    status, out, err = run("pyramid_validate", *contract, "f.in",
+                                           files={"f.in": data})
+                    self.assertEqual(status, 1, out)
+                    text = out.decode()
+                    self.assertTrue(text.startswith("f.in:"), text)
+                    # A position, when given, must follow the file name.
+                    self.assertIn("f.in:" + says if says[0].isdigit() else says, text)
+                    self.assertEqual(out.count(b"\n"), 1, "one line")
+                    self.assertEqual(err, b"")
+
+    def test_statement_bounds(self):
+        """By default the bounds of task.toml hold as well, each passed one
+        named where it stands; --contract lets the same file through."""
+        cases = [
+            ("at both bounds", b"%d\n" % COUNT + b"0 %d\n" % COORDINATE * COUNT, None),
+            ("a second value one above", b"2\n0 1\n0 %d\n" % (COORDINATE + 1),
+             "f.in:3:3: token 5 (the second value of interval 2): %d is above %d, the "
+             "largest coordinate the statement allows" % (COORDINATE + 1, COORDINATE)),
+            ("a first value one above", b"1\n%d %d\n" % ((COORDINATE + 1,) * 2),
+             "f.in:2:1: token 2 (the first value of interval 1): %d is above %d, the "
+             "largest coordinate the statement allows" % (COORDINATE + 1, COORDINATE)),
+            ("the count one above", b"%d\n" % (COUNT + 1) + b"7 7\n" * (COUNT + 1),
+             "f.in:1:1: token 1 (the count): the count %d is above %d, the largest the "
+             "statement allows" % (COUNT + 1, COUNT)),
+        ]
+        for name, data, says in cases:
+            with self.subTest(name):
                 status, out, err = run("pyramid_validate", "f.in", files={"f.in": data})
-                self.assertEqual(status, 1, out)
-                text = out.decode()
-                self.assertTrue(text.startswith("f.in:"), text)
-                # A position, when given, must follow the file name.
-                self.assertIn("f.in:" + says if says[0].isdigit() else says, text)
-                self.assertEqual(out.count(b"\n"), 1, "one line")
-                self.assertEqual(err, b"")
+                self.assertEqual((status, err), (0 if says is None else 1, b""), out)
+                if says is not None:
+                    self.assertEqual(out.decode(), says + "\n")
+                self.assertEqual(run("pyramid_validate", "--contract", "f.in",
+                                     files={"f.in": data})[0], 0)
 
     def test_default_file_name(self):
         status, out, _ = run("pyramid_validate", files={"pyramid.in": b"1\n2 3\n"})
@@ -86,7 +124,7 @@ class ValidatorCases(unittest.TestCase):
         self.assertIn(b"pyramid_validate: ", err)
         status, out, _ = run("pyramid_validate", "--help")
         self.assertEqual(status, 0)
-        self.assertIn(b"usage: pyramid_validate [FILE]", out)
+        self.assertIn(b"usage: pyramid_validate [--contract] [FILE]", out)
 
 
 if __name__ == "__main__":

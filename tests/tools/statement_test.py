@@ -154,6 +154,20 @@ class InTheBrowser(unittest.TestCase):
                            if sum(row[i:i + 3]) < 3 * 128)
                 # Text covers a few per cent of a page; a blank one has none.
                 self.assertGreater(dark, width * height // 200, (width, height, dark))
+                # No page colour: the corner is white.
+                self.assertEqual(tuple(rows[0][:3]), (255, 255, 255))
+
+    def test_the_pdf_is_one_a4_page(self):
+        for task in TASKS:
+            with self.subTest(task=task):
+                pdf = statement.pdf(page(task)[2])
+                boxes = re.findall(rb"/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+)\s*\]", pdf)
+                self.assertEqual(len(re.findall(rb"/Type\s*/Page\b", pdf)), 1)
+                self.assertEqual(len(boxes), 1, boxes)
+                # A4, 210 mm x 297 mm, in points of 1/72 inch.
+                width, height = (float(v) for v in boxes[0])
+                self.assertAlmostEqual(width, 210 / 25.4 * 72, delta=1.5)
+                self.assertAlmostEqual(height, 297 / 25.4 * 72, delta=1.5)
 
     def test_the_pdf_is_printed_the_same_twice(self):
         text = page("army")[2]

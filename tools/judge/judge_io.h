@@ -28,9 +28,22 @@ inline bool read_stdin(std::string& bytes) {
 }
 
 // An input validator on standard input: `why` gives "" for a valid input or
-// the reason it is not; the reason goes to stderr.
+// the reason it is not; the reason goes to stderr.  "--help" alone prints
+// what the validator checks (`what`: "keeps ...") and gives 0; any other
+// argument is the judge's (Polygon's --testset and --group, the ICPC
+// format's validator arguments, BAPCtools' --constraints_file FILE) and is
+// ignored, never refused.
 template <typename Reason>
-int validate_stdin(const char* tool, Reason why, int valid_status, int invalid_status) {
+int validate_stdin(const char* tool, const char* what, int argc, char** argv, Reason why,
+                   int valid_status, int invalid_status) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << "usage: " << tool << " [JUDGE ARGUMENTS...] < TEST\n"
+                  << "Exit status " << valid_status << ": TEST " << what << ".\n"
+                  << "Exit status " << invalid_status
+                  << ": it does not; the reason on stderr.\n"
+                  << "Every argument but --help is the judge's and is ignored.\n";
+        return 0;
+    }
     std::string bytes;
     if (!read_stdin(bytes)) {
         std::cerr << tool << ": cannot read standard input\n";

@@ -78,9 +78,34 @@ namespace launch {
 namespace {
 
 [[noreturn]] void usage(const std::string& message) {
-    std::fprintf(stderr, "launch: %s\nusage: launch [OPTION...] -- PROGRAM [ARG...]\n",
-                 message.c_str());
+    std::fprintf(stderr, "launch: %s (try --help)\n", message.c_str());
     std::exit(2);
+}
+
+constexpr char help[] =
+    "usage: launch [OPTION...] -- PROGRAM [ARG...]\n"
+    "Runs PROGRAM under limits, measures the whole run and prints one report line.\n"
+    "  --dir DIR                 working directory of the command\n"
+    "  --stdin FILE, --stdout FILE, --stderr FILE   (default /dev/null)\n"
+    "  --cpu-limit S, --wall-limit S                 seconds\n"
+    "  --memory-limit BYTES      address space of each process\n"
+    "  --output-limit BYTES      largest file a process may write\n"
+    "  --trace-memory, --huge-pages, --wrapped, --init, --filter, --filter-fd N\n"
+    "  --user UID:GID|box, --box-id N, --group-memory BYTES, --pids-limit N   (as root)\n"
+    "  --box DIR, --box-size BYTES, --box-inodes N, --box-file SRC NAME,\n"
+    "  --collect NAME DEST\n"
+    "The header of tools/launch/options.cpp describes each option; report.cpp the report.\n";
+
+// Every option that takes a value, so that an unknown one is named as such
+// before any complaint about a missing value.
+bool takes_value(const std::string& arg) {
+    static const char* const valued[] = {
+        "--dir", "--stdin", "--stdout", "--stderr", "--cpu-limit", "--wall-limit",
+        "--memory-limit", "--output-limit", "--group-memory", "--pids-limit", "--filter-fd",
+        "--user", "--box", "--box-id", "--box-size", "--box-inodes", "--box-file", "--collect"};
+    for (const char* name : valued)
+        if (arg == name) return true;
+    return false;
 }
 
 double seconds(const char* text) {
@@ -140,6 +165,11 @@ settings parse(int argc, char** argv) {
                                      : s.filter) = true;
             continue;
         }
+        if (arg == "--help") {
+            std::fputs(help, stdout);
+            std::exit(0);
+        }
+        if (!takes_value(arg)) usage("unknown option " + arg.substr(0, arg.find('=')));
         const int values = arg == "--box-file" || arg == "--collect" ? 2 : 1;
         if (i + values >= argc) usage("option " + arg + " needs a value");
         const char* value = argv[++i];
