@@ -198,7 +198,9 @@ class Verdicts(Invoked):
             self.assertTrue(lines[header + offset].endswith("  " + line))
         tail = [line.split("  ")[0] for line in lines[header + len(names) + 2:][:5]]
         self.assertEqual(tail, ["worst time", "worst wall", "worst memory", "verdicts", "tag"])
-        self.assertIn("invoke: every tag holds", out)
+        # The stand-ins are untagged: nothing was checked, and invoke says so.
+        self.assertTrue(out.endswith("invoke: no tags checked: no solver that ran is tagged\n"),
+                        out[-300:])
 
     def test_pyramid(self):
         # The stand-ins that stop at a limit run on one test, in test_limits.
