@@ -38,11 +38,11 @@ class RenderError(Exception):
 
 def time_text(limits, derived=False):
     """The time limit as the statement gives it: fixed, or (`derived`) as
-    problemtools derives it, the slowest accepted run times the multiplier,
-    rounded up to whole seconds."""
+    problemtools derives it, max(1, ceil(slowest accepted run x
+    ac_to_time_limit)) seconds."""
     if derived:
         return (f"{float(limits['ac_to_time_limit']):g} times the slowest judge solution's "
-                "time, rounded up to whole seconds,")
+                "time, rounded up to whole seconds (at least 1~s),")
     return f"{float(limits['time']):g}~s"
 
 

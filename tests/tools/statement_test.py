@@ -103,7 +103,7 @@ class Sources(unittest.TestCase):
         limits = dict(info["limits"], time=3, ac_to_time_limit=2.5)
         for derived, wanted in ((False, "Time: 3~s per test."),
                                 (True, "Time: 2.5 times the slowest judge solution's time, "
-                                       "rounded up to whole seconds, per test.")):
+                                       "rounded up to whole seconds (at least 1~s), per test.")):
             with self.subTest(derived=derived):
                 text = statement.fill("Time: @time@ per test.", info, limits, derived)
                 self.assertEqual(text, wanted)
