@@ -19,13 +19,13 @@
 // leaves "army.out" empty and exits 1.  An "army.out" that names the same file
 // as "army.in" is refused before it is opened, the file left as it is.
 #include "batch/task_files.h"
+#include "batch/zeroed_allocator.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,13 +39,19 @@ constexpr std::uint64_t max_length = std::numeric_limits<std::int32_t>::max();
 // The line and its two tables take 9 bytes per byte of the line.
 constexpr std::uint64_t bytes_per_byte = 1 + 2 * sizeof(std::int32_t);
 
+// The line and the tables: large blocks come straight from the kernel
+// (batch/zeroed_allocator.h), so that no allocator writes them before the
+// program does and huge pages asked for before the first write can hold them.
+using bytes_table = std::vector<char, zeroed_allocator<char>>;
+using position_table = std::vector<std::int32_t, zeroed_allocator<std::int32_t>>;
+
 // The bytes before the first line feed, less a carriage return right before
 // it.  Read block by block as the source holds them (a pipe's writer may wait
 // for the answer after the line feed), and never past the block that holds
 // the line feed; a line longer than max_length is refused once it is, never
 // read on (an endless device, say).
-std::string read_line(task_files::input& in) {
-    std::string line;
+bytes_table read_line(task_files::input& in) {
+    bytes_table line;
     // Reserving what a regular file can hold spares the line its regrowth
     // copies (pages never written cost nothing); it is only an aid.  The line
     // and the tables are written front to back once, and a fault per 4 KiB
@@ -69,7 +75,8 @@ std::string read_line(task_files::input& in) {
         const std::size_t feed = block.find('\n');
         line_feed = feed != std::string_view::npos;
         try {
-            line.append(block.substr(0, feed));
+            const std::string_view part = block.substr(0, feed);
+            line.insert(line.end(), part.begin(), part.end());
         } catch (const std::bad_alloc&) {
             const std::uint64_t reached = std::uint64_t{line.size()} + block.size();
             refuse(file::input, "memory ran out with ", reached,
@@ -87,19 +94,19 @@ std::string read_line(task_files::input& in) {
 }
 
 void solve(task_files::input& in, task_files::output& out) {
-    const std::string line = read_line(in);
+    const bytes_table line = read_line(in);
     const std::size_t n = line.size();
     if (n == 0) return;
 
-    std::vector<std::int32_t> z, radius;
+    position_table z, radius;
     try {
-        // Reserved, advised, then filled: the zeros are the first write.
-        z.reserve(n);
-        radius.reserve(n);
+        // Sized without a write (the zeros are the storage's own), then
+        // advised: the passes below write every entry, and theirs are the
+        // first writes.
+        z.resize(n);
+        radius.resize(n);
         task_files::prefer_huge_pages(z.data(), n * sizeof(std::int32_t));
         task_files::prefer_huge_pages(radius.data(), n * sizeof(std::int32_t));
-        z.assign(n, 0);
-        radius.assign(n, 0);
     } catch (const std::bad_alloc&) {
         refuse(file::input, "the tables for a line of ", n, " bytes need ",
                std::uint64_t{2} * n * sizeof(std::int32_t),

@@ -34,7 +34,9 @@
 // what it was sent).  Undefined or 0, the named files are used.
 //
 // prefer_huge_pages() asks for transparent huge pages on a large block not
-// yet written, when the build defines HUGE_PAGES (a hint, Linux only).
+// yet written (a hint, Linux only), unless the build defines HUGE_PAGES to 0.
+// It is on in a build that defines nothing, as a judge compiles an exported
+// solution.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -69,7 +71,10 @@
 #else
 #define TASK_FILES_POSIX 0
 #endif
-#if defined(HUGE_PAGES) && defined(__linux__) && __has_include(<sys/mman.h>)
+#ifndef HUGE_PAGES
+#define HUGE_PAGES 1
+#endif
+#if HUGE_PAGES && defined(__linux__) && __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
 
@@ -260,10 +265,10 @@ inline std::int32_t read_count(std::istream& in) {
 
 // Asks for transparent huge pages on the whole 2 MiB pages inside a block
 // that nothing has written yet.  Only a hint; where the call does not exist,
-// or the build leaves it out (HUGE_PAGES undefined), the block keeps ordinary
-// pages.
+// or the build leaves it out (HUGE_PAGES defined to 0), the block keeps
+// ordinary pages.
 inline void prefer_huge_pages(const void* block, std::size_t bytes) {
-#if defined(HUGE_PAGES) && defined(__linux__) && defined(MADV_HUGEPAGE)
+#if HUGE_PAGES && defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);

@@ -37,12 +37,20 @@ segment_tree::segment_tree(int n, std::size_t requests) : size(0) {
     sum.resize(entries);
     add.resize(entries);
     // Huge pages only for a tree dense in requests, at most 512 entries (one
-    // 4 KiB page of sums) per request: its runs touch nearly every page
-    // anyway, and run faster on huge pages for little more resident memory.
-    // A sparse tree touches a few 4 KiB pages per request, and each would
-    // grow to 2 MiB, many times the memory and the time.  bench/run measures
-    // both kinds, with and without the hint (its "sparse" and "random" tree
-    // inputs).
+    // 4 KiB page of sums) per request: its runs touch most pages anyway, and
+    // run faster on huge pages for more resident memory.  Pyramid test 39
+    // (2^24 entries, 100004 intervals crowded at the top of the range), with
+    // MALLOC_PERTURB_ set on a machine at a load of about 50 on 8 cores
+    // (2026-12-17, five runs each): the whole tree on huge pages took 0.1-0.2
+    // s of user time and 0.03-1.2 s of system time, the kernel zeroing 196 MB
+    // of fresh pages; on 4 KiB pages, 0.8-1.1 s of user time (a TLB miss at
+    // almost every deep node) and 0.4-0.6 s of system time for the 70 MB
+    // touched; with huge pages for the top eighth of each array only, 0.3-1.1
+    // s of user time.  A sparse tree touches a few 4 KiB pages per request,
+    // and each would grow to 2 MiB, many times the memory and the time.
+    // bench/run measures both kinds, with and without the hint (its "sparse"
+    // and "random" tree inputs), and bench/conditions the largest tests under
+    // a judge's conditions.
     constexpr std::size_t entries_per_request = 512;
     if (entries / entries_per_request <= requests) {
         prefer_huge_pages(sum.data(), entries * sizeof(std::int64_t));

@@ -18,82 +18,15 @@
 // pending adds into leaves and recomputes sums, so it needs a mutable tree.
 #pragma once
 
-#include <algorithm>
+#include "batch/zeroed_allocator.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-// Allocator for arrays that start out all zero and are sized once, from
-// empty: storage comes from calloc, which hands large blocks over as fresh
-// zero pages, and constructing an entry writes nothing.  So the tree's arrays
-// are not zero-filled a second time, and pages no operation reaches are never
-// touched.  Growing a vector again after shrinking it would leave the old
-// values in place instead of zeros, so such a vector is only ever resized from
-// empty.
-//   std::vector<int, zeroed_allocator<int>> v;  v.resize(3);  // {0, 0, 0}
-template <class T>
-struct zeroed_allocator {
-    using value_type = T;
-
-    zeroed_allocator() noexcept = default;
-    template <class U>
-    zeroed_allocator(const zeroed_allocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        void* p = std::calloc(n, sizeof(T));
-        if (p == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-
-    // What resize() asks for a new entry: nothing is done.  calloc's storage
-    // holds objects of a trivial type already, with the value of its bytes,
-    // 0; a placement new would give them an indeterminate value instead.
-    template <class U>
-    void construct(U*) noexcept {
-        static_assert(std::is_trivially_default_constructible<U>::value &&
-                          std::is_trivially_destructible<U>::value,
-                      "only entries of a trivial type can be left as calloc made them");
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-
-    // Every instance can free what another allocated.
-    friend bool operator==(const zeroed_allocator&, const zeroed_allocator&) noexcept {
-        return true;
-    }
-    friend bool operator!=(const zeroed_allocator&, const zeroed_allocator&) noexcept {
-        return false;
-    }
-};
-
-// The tree's arrays are growable arrays of values like any std::vector: one
-// equals a standard vector holding the same values.
+// The tree's arrays are growable arrays of values like any std::vector, with
+// zeroed_allocator: one equals a standard vector holding the same values.
 //   segment_tree t(1);  t.sum == std::vector<std::int64_t>(3, 0);  // true
-template <class T>
-bool operator==(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-template <class T>
-bool operator==(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return b == a;
-}
-template <class T>
-bool operator!=(const std::vector<T, zeroed_allocator<T>>& a, const std::vector<T>& b) {
-    return !(a == b);
-}
-template <class T>
-bool operator!=(const std::vector<T>& a, const std::vector<T, zeroed_allocator<T>>& b) {
-    return !(b == a);
-}
-
 class segment_tree {
 public:
     // The number of coordinates the root spans: a power of two in [1, 2^30].

@@ -95,6 +95,11 @@ INVALID_INPUTS = {
     ],
 }
 
+# The time limits of task.toml and their least values: the limit in
+# seconds, and the two multipliers of the ICPC format, which the legacy
+# layout calls time_multiplier and time_safety_margin.
+TIME_LIMITS = {"time": 0.001, "ac_to_time_limit": 1, "time_limit_to_tle": 1}
+
 # Fixed per task, so that a judge updates the problem instead of adding one.
 UUID_NAMESPACE = uuid.UUID("6f1c2a4e-7d3b-4e59-9a0c-3b8e5d2f1a77")
 
@@ -135,6 +140,10 @@ def task_info(task, source_dir=CHECKOUT):
     for key, value in info["bounds"].items():
         if not isinstance(value, int) or isinstance(value, bool):
             raise ExportError(f"{path}: bound {key} is not an integer")
+    for key, least in TIME_LIMITS.items():
+        value = info["limits"].get(key)
+        if not isinstance(value, (int, float)) or isinstance(value, bool) or not value >= least:
+            raise ExportError(f"{path}: limit {key} is not a number of at least {least}")
     return info
 
 
@@ -300,8 +309,9 @@ def check_output_limit(rows, output_mib):
                           f"the output limit of task.toml, {output_mib} MiB")
 
 
-def limit_text(seconds):
-    return repr(float(seconds))
+def limit_text(value):
+    """A limit or multiplier as problem.yaml writes it: 2.0, 1.5."""
+    return repr(float(value))
 
 
 def sample(rows):
@@ -312,10 +322,11 @@ def sample(rows):
     return rows[0][1], rows[0][2]
 
 
-def statements(task, rows, info, given, source_dir):
-    """(tex, html, pdf) of the task's statement."""
+def statements(task, rows, info, given, source_dir, derived=False):
+    """(tex, html, pdf) of the task's statement; `derived`: for a judge that
+    derives the time limit from the accepted submissions."""
     try:
-        tex = statement.tex(task_dir(task, source_dir), info, given)
+        tex = statement.tex(task_dir(task, source_dir), info, given, derived)
         page = statement.html(tex, info["name"], *sample(rows))
         return tex, page, statement.pdf(page)
     except (statement.RenderError, OSError) as e:
@@ -383,23 +394,30 @@ def icpc(task, rows, tags, args, legacy=False):
     if args.license != "public domain":
         rights.append(f"rights_owner: {yaml_text(args.rights_owner)}")
     if legacy:
-        # The legacy format computes the time limit from the accepted
-        # submissions; DOMjudge reads a fixed one from .timelimit.
+        # The legacy format derives the time limit from the slowest accepted
+        # run, times time_multiplier, rounded up to whole seconds; its TLE
+        # submissions must pass that times time_safety_margin.  DOMjudge
+        # reads a fixed limit from .timelimit.
         yaml = [f"name: {info['name']}", f"uuid: {task_uuid(task)}",
-                *rights, "validation: custom",
-                "limits:", f"  memory: {given['memory']}", f"  output: {given['output']}"]
+                *rights, "validation: custom", "limits:",
+                f"  time_multiplier: {limit_text(given['ac_to_time_limit'])}",
+                f"  time_safety_margin: {limit_text(given['time_limit_to_tle'])}",
+                f"  memory: {given['memory']}", f"  output: {given['output']}"]
         statement_dir, validator_dir = "problem_statement", f"output_validators/{task}_check"
         tree.add(".timelimit", f"{float(given['time']):g}\n")
     else:
         yaml = ["problem_format_version: 2025-09", "type: pass-fail", f"name: {info['name']}",
                 f"uuid: {task_uuid(task)}", *rights,
-                "limits:", f"  time_limit: {limit_text(given['time'])}"]
+                "limits:", "  time_multipliers:",
+                f"    ac_to_time_limit: {limit_text(given['ac_to_time_limit'])}",
+                f"    time_limit_to_tle: {limit_text(given['time_limit_to_tle'])}",
+                f"  time_limit: {limit_text(given['time'])}"]
         if float(given["time"]) != int(given["time"]):
             yaml.append(f"  time_resolution: {time_resolution(given['time'])}")
         yaml += [f"  memory: {given['memory']}", f"  output: {given['output']}"]
         statement_dir, validator_dir = "statement", "output_validator"
     tree.add("problem.yaml", "\n".join(yaml) + "\n")
-    tex, page, pdf = statements(task, rows, info, given, args.source_dir)
+    tex, page, pdf = statements(task, rows, info, given, args.source_dir, derived=legacy)
     tree.add(f"{statement_dir}/problem.en.tex", tex)
     # What DOMjudge shows: problem.pdf, else problem.html, at the root.
     tree.add("problem.pdf", pdf)

@@ -1,6 +1,8 @@
 """The task's statement as each judge shows it, from one source:
 problems/TASK/statement.tex, with @name@, @bounds.KEY@ and @limits.KEY@
-replaced from task.toml and the limits given.
+replaced from task.toml and the limits given, and @time@ by the time limit as
+the judge applies it: "2~s", or for a judge that derives its own limit from
+the accepted submissions (Kattis) that rule.
 
 - LaTeX (`tex`): what BAPCtools and problemtools read (`\\problemname`);
   they add the sample from data/sample themselves.
@@ -34,10 +36,20 @@ class RenderError(Exception):
     """A renderer missing or failing."""
 
 
-def fill(source, info, limits):
+def time_text(limits, derived=False):
+    """The time limit as the statement gives it: fixed, or (`derived`) as
+    problemtools derives it, max(1, ceil(slowest accepted run x
+    ac_to_time_limit)) seconds."""
+    if derived:
+        return (f"{float(limits['ac_to_time_limit']):g} times the slowest judge solution's "
+                "time, rounded up to whole seconds (at least 1~s),")
+    return f"{float(limits['time']):g}~s"
+
+
+def fill(source, info, limits, derived=False):
     """The statement's text with its @...@ fields replaced; a field that
     task.toml and the limits do not give is an error."""
-    fields = {"name": info["name"]}
+    fields = {"name": info["name"], "time": time_text(limits, derived)}
     fields.update({f"bounds.{k}": v for k, v in info["bounds"].items()})
     fields.update({f"limits.{k}": v for k, v in limits.items()})
 
@@ -50,9 +62,9 @@ def fill(source, info, limits):
     return re.sub(r"@([a-z_.]+)@", value, source)
 
 
-def tex(task_dir, info, limits):
+def tex(task_dir, info, limits, derived=False):
     with open(os.path.join(task_dir, "statement.tex"), encoding="utf-8") as f:
-        return fill(f.read(), info, limits)
+        return fill(f.read(), info, limits, derived)
 
 
 def chromium():

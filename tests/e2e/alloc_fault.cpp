@@ -4,12 +4,14 @@
 // the k-th on, as a tight limit would.
 //
 // Counts the allocations made once main has started (malloc, calloc,
-// realloc, the aligned C allocations, and every form of operator new and
-// new[]); the one numbered ALLOC_FAULT_AT (from 1) fails, and with
+// realloc, the aligned C allocations, every form of operator new and new[],
+// and the program's own anonymous mmap calls, which take memory from the
+// kernel directly); the one numbered ALLOC_FAULT_AT (from 1) fails, and with
 // ALLOC_FAULT_FROM set, every one from that number on fails: the C functions
-// return null with errno ENOMEM (posix_memalign returns ENOMEM), as the C
-// library's own do, a throwing operator new throws std::bad_alloc, a nothrow
-// one returns null.  Every other allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
+// return null with errno ENOMEM (posix_memalign returns ENOMEM, mmap
+// MAP_FAILED), as the C library's own do, a throwing operator new throws
+// std::bad_alloc, a nothrow one returns null.  The C library's own mappings
+// (malloc's large blocks) are made inside it and never reach this mmap.  Every other allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
 // reached is written there at exit, so a table can tell that its k covered the
 // whole run.
 //
@@ -30,6 +32,8 @@
 #include <new>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -190,6 +194,17 @@ void* aligned_alloc(std::size_t align, std::size_t bytes) {
 void* memalign(std::size_t align, std::size_t bytes) {
     static const auto next = next_symbol<void* (*)(std::size_t, std::size_t)>("memalign");
     return fails() ? failed() : next(align, bytes);
+}
+
+// A mapping of a file is not an allocation and passes uncounted.
+void* mmap(void* address, std::size_t bytes, int protection, int flags, int fd, off_t offset) {
+    static const auto next =
+        next_symbol<void* (*)(void*, std::size_t, int, int, int, off_t)>("mmap");
+    if ((flags & MAP_ANONYMOUS) != 0 && fails()) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return next(address, bytes, protection, flags, fd, offset);
 }
 
 void free(void* p) {

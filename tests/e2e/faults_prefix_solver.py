@@ -58,4 +58,5 @@ CASES = [
     ok("64 KiB of stack", b"a" * 40000 + b"\n", equal_bytes(40000), limits=SMALL_STACK),
 ]
 
-CASES += shared_rows(INPUT, OUTPUT, b"abc\n", b"1 3 0\n", allocations=2)
+# Three allocations: the line, reserved to the file's size, and its two tables.
+CASES += shared_rows(INPUT, OUTPUT, b"abc\n", b"1 3 0\n", allocations=3)

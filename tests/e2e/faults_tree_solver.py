@@ -78,4 +78,21 @@ CASES = [
            "memory, which cannot be allocated", limits={RLIMIT_AS: GIB}),
 ]
 
+# A tree whose two arrays (2 MiB and 1 MiB) are mapped from the kernel, not
+# taken from calloc: the run makes three allocations, the list of intervals
+# and the two arrays.  A mapping that fails has calloc stand in; when calloc
+# fails too, the tree is refused with what it needs.
+MAPPED = b"1\n0 131071\n"
+MAPPED_REFUSAL = ("the coverage tree for coordinates 0 to 131071 needs 3145740 bytes of memory, "
+                  "which cannot be allocated")
+CASES += [
+    ok("the sums' mapping fails, calloc stands in", MAPPED, b"0\n\n", fail_allocation=2),
+    ok("the pending adds' mapping fails, calloc stands in", MAPPED, b"0\n\n", fail_allocation=3),
+    refuse("the sums cannot be allocated", MAPPED, MAPPED_REFUSAL, fail_allocations_from=2),
+    refuse("the pending adds cannot be allocated", MAPPED, MAPPED_REFUSAL,
+           fail_allocations_from=3),
+    ok("allocations from 4 on fail, after the mapped tree's", MAPPED, b"0\n\n",
+       fail_allocations_from=4, most_allocations=3),
+]
+
 CASES += shared_rows(INPUT, OUTPUT, THREE, b"2\n2 1 \n", allocations=4)

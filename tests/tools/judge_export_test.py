@@ -395,13 +395,20 @@ class Exports(unittest.TestCase):
                   f'rights_owner: "{judge_export.RIGHTS_OWNER}"',
                   f"  memory: {info['limits']['memory']}",
                   f"  output: {info['limits']['output']}"]
+        time, ac_to_time_limit, time_limit_to_tle = (
+            float(info["limits"][key]) for key in ("time", "ac_to_time_limit", "time_limit_to_tle"))
         if fmt == "icpc":
-            wanted += ["problem_format_version: 2025-09", "type: pass-fail", "  time_limit: 2.0"]
+            wanted += ["problem_format_version: 2025-09", "type: pass-fail",
+                       f"limits:\n  time_multipliers:\n    ac_to_time_limit: {ac_to_time_limit!r}\n"
+                       f"    time_limit_to_tle: {time_limit_to_tle!r}\n  time_limit: {time!r}"]
             statement_dir, validator_dir = "statement", "output_validator"
         else:
-            wanted += ["validation: custom"]
+            # The legacy names of the same multipliers, as problemtools reads them.
+            wanted += ["validation: custom", f"  time_multiplier: {ac_to_time_limit!r}",
+                       f"  time_safety_margin: {time_limit_to_tle!r}"]
             self.assertNotIn("problem_format_version", yaml)
-            self.assertEqual(read(os.path.join(folder, ".timelimit")), b"2\n")
+            self.assertNotIn("time_limit", yaml)
+            self.assertEqual(read(os.path.join(folder, ".timelimit")), f"{time:g}\n".encode())
             statement_dir, validator_dir = "problem_statement", f"output_validators/{task}_check"
         for line in wanted:
             self.assertIn(line + "\n", yaml)
@@ -424,6 +431,10 @@ class Exports(unittest.TestCase):
         self.assertNotIn("@", tex)
         for value in info["bounds"].values():
             self.assertIn(str(value), tex)
+        # The time limit as the judge applies it: DOMjudge and BAPCtools the
+        # fixed one, problemtools the one it derives.
+        self.assertIn(f"Time: {statement.time_text(info['limits'], fmt == 'kattis')} per test.",
+                      tex)
         self.assertTrue(read(os.path.join(folder, "problem.pdf")).startswith(b"%PDF-"))
         # The zip holds the tree's files at its root, byte for byte, and an
         # entry for every folder.
@@ -498,8 +509,9 @@ class Exports(unittest.TestCase):
                 self.assertEqual((judging.get("input-file"), judging.get("output-file")),
                                  (f"{task}.in", f"{task}.out"))
                 tests = judging.find("testset")
-                self.assertEqual(tests.findtext("time-limit"), "2000")
-                self.assertEqual(tests.findtext("memory-limit"), str(256 * 2 ** 20))
+                limits = judge_export.task_info(task)["limits"]
+                self.assertEqual(tests.findtext("time-limit"), str(round(limits["time"] * 1000)))
+                self.assertEqual(tests.findtext("memory-limit"), str(limits["memory"] * 2 ** 20))
                 count = int(tests.findtext("test-count"))
                 self.assertEqual(count, len(lines))
                 self.assertEqual(len(tests.find("tests")), count)

@@ -92,8 +92,21 @@ class Sources(unittest.TestCase):
                 info, tex, _ = page(task)
                 self.assertNotIn("@", tex)
                 self.assertTrue(tex.startswith(f"\\problemname{{{info['name']}}}\n"))
-                for value in list(info["bounds"].values()) + list(info["limits"].values()):
+                stated = [info["limits"][key] for key in ("time", "memory", "output")]
+                for value in list(info["bounds"].values()) + stated:
                     self.assertIn(str(value), tex)
+
+    def test_the_time_limit_as_each_judge_applies_it(self):
+        # A fixed limit (ICPC, DOMjudge, Polygon), or the rule problemtools
+        # derives its own by (the legacy layout, Kattis).
+        info = judge_export.task_info("pyramid")
+        limits = dict(info["limits"], time=3, ac_to_time_limit=2.5)
+        for derived, wanted in ((False, "Time: 3~s per test."),
+                                (True, "Time: 2.5 times the slowest judge solution's time, "
+                                       "rounded up to whole seconds (at least 1~s), per test.")):
+            with self.subTest(derived=derived):
+                text = statement.fill("Time: @time@ per test.", info, limits, derived)
+                self.assertEqual(text, wanted)
 
     def test_an_unknown_field_is_an_error(self):
         info = judge_export.task_info("pyramid")
