@@ -8,19 +8,30 @@ output, standard error and output file read back.
 
 `status` is the exit status, minus the signal number for a process killed by
 a signal, and None when the run outlived `timeout` (the process is killed
-then).  `output` is None when the program left no output file, so a missing
-file and an empty one stay apart.  `limits` maps resource.RLIMIT_* to a value
-set as both the soft and the hard limit in the child only.
+then).  `timeout` bounds the run's CPU time (RLIMIT_CPU, unless `limits` sets
+one), which the machine's load does not move; the wall clock, which a busy
+machine stretches many times over, stops a run that waits, at WALL_FACTOR
+times `timeout`.  `output` is None when the program left no output file, so
+a missing file and an empty one stay apart.  `limits` maps resource.RLIMIT_*
+to a value set as both the soft and the hard limit in the child only.
 """
 import contextlib
 import dataclasses
+import math
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 from typing import Callable, Dict, Mapping, Optional, Sequence, Union
+
+# The wall clock against a run's CPU-time bound.  Beside scripts/load and
+# others' builds (a load average of 73 on 8 cores) a run was given 5.7% of a
+# core (16.3 s of CPU time in 284 s), so that even a run that uses its whole
+# bound at that share ends before the wall clock does.
+WALL_FACTOR = 20
 
 
 @dataclasses.dataclass
@@ -46,11 +57,16 @@ class Result:
         return f"{how}, stdout {self.stdout[:limit]!r}, stderr {self.stderr[:limit]!r}"
 
 
-def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]]):
-    if not limits and then is None:
+def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]],
+             cpu_seconds: Optional[int]):
+    if not limits and then is None and cpu_seconds is None:
         return None
 
     def setup() -> None:
+        if cpu_seconds is not None:
+            # SIGXCPU at the bound, SIGKILL a second later for a program
+            # that ignores it.
+            resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 1))
         for which, value in limits.items():
             resource.setrlimit(which, (value, value))
         if then is not None:
@@ -68,12 +84,18 @@ def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, byt
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+    cpu_seconds = None
+    if timeout is not None and resource.RLIMIT_CPU not in limits:
+        cpu_seconds = max(1, math.ceil(timeout))
     start = time.perf_counter()
     try:
         done = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=timeout, env=env,
-                              preexec_fn=_preexec(limits, preexec))
+                              capture_output=True, env=env,
+                              timeout=None if timeout is None else WALL_FACTOR * timeout,
+                              preexec_fn=_preexec(limits, preexec, cpu_seconds))
         status, stdout, stderr = done.returncode, done.stdout, done.stderr
+        if cpu_seconds is not None and status == -signal.SIGXCPU:
+            status = None
     except subprocess.TimeoutExpired as e:
         status, stdout, stderr = None, e.stdout or b"", e.stderr or b""
     seconds = time.perf_counter() - start
