@@ -28,9 +28,9 @@ import time
 from typing import Callable, Dict, Mapping, Optional, Sequence, Union
 
 # The wall clock against a run's CPU-time bound.  Beside scripts/load and
-# others' builds (a load average of 73 on 8 cores) a run was given 5.7% of a
-# core (16.3 s of CPU time in 284 s), so that even a run that uses its whole
-# bound at that share ends before the wall clock does.
+# others' builds (a load average of 65-73 on 8 cores) a run was given 3.6-5.7%
+# of a core (16.3 s of CPU time in 284 s, 16.8 s in 461 s); at 5% a run that
+# uses its whole bound still ends before the wall clock does.
 WALL_FACTOR = 20
 
 

@@ -43,7 +43,7 @@ CPP_EXTENSIONS = ("cpp", "cc", "cxx", "c++")
 # needs on the largest test here, far below pairwise_solver.  Beside
 # scripts/load (a load average of 43-49) tree_solver, built as DOMjudge
 # builds it, took 0.22-0.72 s on the chain of 100004 intervals (20 runs; over
-# 1 s once elsewhere), pairwise_solver 7.7 s.
+# 1 s once elsewhere), pairwise_solver 7.7 s to its end.
 CPU_SECONDS = 3
 # An unprivileged uid and gid for the runs, as DOMjudge's runuser.
 RUN_UID = 65534
