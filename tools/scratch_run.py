@@ -29,8 +29,8 @@ from typing import Callable, Dict, Mapping, Optional, Sequence, Union
 
 # The wall clock against a run's CPU-time bound.  Beside scripts/load and
 # others' builds (a load average of 65-73 on 8 cores) a run was given 3.6-5.7%
-# of a core (16.3 s of CPU time in 284 s, 16.8 s in 461 s); at 5% a run that
-# uses its whole bound still ends before the wall clock does.
+# of a core (16.3 s of CPU time in 284 s, 16.8 s in 461 s); at 5% of a core a
+# run reaches its CPU-time bound as the wall clock reaches its own.
 WALL_FACTOR = 20
 
 

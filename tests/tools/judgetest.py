@@ -30,9 +30,10 @@ PYTHON_BINDS = [] if PYTHON.startswith("/usr/") else [sys.base_prefix]
 # the stand-ins and into the folder LIB, which a sandboxed run is given to
 # see, as it sees only its own program): in tree_solver's layout, or with
 # strict=True in bounds_solver's, which leaves out an interval that starts
-# at the group's upper end.  The model is imported by answer() alone: its
-# import is most of a stand-in's CPU time (0.15-0.3 s on a loaded machine),
-# which a stand-in that never answers, a sleeper say, is spared.
+# at the group's upper end.  The model is imported by answer() alone: on a
+# loaded machine its import about doubles a stand-in's CPU time (a sleeper:
+# 0.18-0.33 s with it, 0.10-0.20 s without, at a load average of 50-70), which
+# one that never answers is spared.
 PRELUDE = """import os
 import sys
 sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)), {lib!r}]
