@@ -64,14 +64,27 @@ def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]],
 
     def setup() -> None:
         if cpu_seconds is not None:
-            # SIGXCPU at the bound, SIGKILL a second later for a program
-            # that ignores it.
             resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 1))
         for which, value in limits.items():
             resource.setrlimit(which, (value, value))
         if then is not None:
             then()
     return setup
+
+
+def _bound_cpu(pid: int, seconds: int) -> None:
+    """RLIMIT_CPU on the started process `pid` (SIGXCPU at `seconds`,
+    SIGKILL a second later for a program that ignores it), unless it has a
+    bound of its own.  Set from outside: a function run between fork and
+    exec makes the start of every run several times slower on a loaded
+    machine (1.9 s against 0.37 s at a load average of 72).  What the
+    program does in the moment before, a process it forks then, is not
+    bounded; the programs run here fork nothing."""
+    try:
+        if resource.prlimit(pid, resource.RLIMIT_CPU)[0] == resource.RLIM_INFINITY:
+            resource.prlimit(pid, resource.RLIMIT_CPU, (seconds, seconds + 1))
+    except ProcessLookupError:
+        pass  # it has ended already
 
 
 def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, bytes],
@@ -87,17 +100,25 @@ def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, byt
     cpu_seconds = None
     if timeout is not None and resource.RLIMIT_CPU not in limits:
         cpu_seconds = max(1, math.ceil(timeout))
+    # prlimit is Linux's; elsewhere the bound is set in the child.
+    outside = cpu_seconds is not None and hasattr(resource, "prlimit")
     start = time.perf_counter()
-    try:
-        done = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL,
-                              capture_output=True, env=env,
-                              timeout=None if timeout is None else WALL_FACTOR * timeout,
-                              preexec_fn=_preexec(limits, preexec, cpu_seconds))
-        status, stdout, stderr = done.returncode, done.stdout, done.stderr
-        if cpu_seconds is not None and status == -signal.SIGXCPU:
+    with subprocess.Popen(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env,
+                          preexec_fn=_preexec(limits, preexec,
+                                              None if outside else cpu_seconds)) as p:
+        if outside:
+            _bound_cpu(p.pid, cpu_seconds)
+        try:
+            stdout, stderr = p.communicate(
+                timeout=None if timeout is None else WALL_FACTOR * timeout)
+            status = p.returncode
+            if cpu_seconds is not None and status == -signal.SIGXCPU:
+                status = None
+        except subprocess.TimeoutExpired:
+            p.kill()
+            stdout, stderr = p.communicate()
             status = None
-    except subprocess.TimeoutExpired as e:
-        status, stdout, stderr = None, e.stdout or b"", e.stderr or b""
     seconds = time.perf_counter() - start
     got = None
     if output is not None:
