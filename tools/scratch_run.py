@@ -8,19 +8,30 @@ output, standard error and output file read back.
 
 `status` is the exit status, minus the signal number for a process killed by
 a signal, and None when the run outlived `timeout` (the process is killed
-then).  `output` is None when the program left no output file, so a missing
-file and an empty one stay apart.  `limits` maps resource.RLIMIT_* to a value
-set as both the soft and the hard limit in the child only.
+then).  `timeout` bounds the run's CPU time (RLIMIT_CPU, unless `limits` sets
+one), which the machine's load does not move; the wall clock, which a busy
+machine stretches many times over, stops a run that waits, at WALL_FACTOR
+times `timeout`.  `output` is None when the program left no output file, so
+a missing file and an empty one stay apart.  `limits` maps resource.RLIMIT_*
+to a value set as both the soft and the hard limit in the child only.
 """
 import contextlib
 import dataclasses
+import math
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 from typing import Callable, Dict, Mapping, Optional, Sequence, Union
+
+# The wall clock against a run's CPU-time bound.  Beside scripts/load and
+# others' builds (a load average of 65-73 on 8 cores) a run was given 3.6-5.7%
+# of a core (16.3 s of CPU time in 284 s, 16.8 s in 461 s); at 5% of a core a
+# run reaches its CPU-time bound as the wall clock reaches its own.
+WALL_FACTOR = 20
 
 
 @dataclasses.dataclass
@@ -46,16 +57,34 @@ class Result:
         return f"{how}, stdout {self.stdout[:limit]!r}, stderr {self.stderr[:limit]!r}"
 
 
-def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]]):
-    if not limits and then is None:
+def _preexec(limits: Mapping[int, int], then: Optional[Callable[[], None]],
+             cpu_seconds: Optional[int]):
+    if not limits and then is None and cpu_seconds is None:
         return None
 
     def setup() -> None:
+        if cpu_seconds is not None:
+            resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 1))
         for which, value in limits.items():
             resource.setrlimit(which, (value, value))
         if then is not None:
             then()
     return setup
+
+
+def _bound_cpu(pid: int, seconds: int) -> None:
+    """RLIMIT_CPU on the started process `pid` (SIGXCPU at `seconds`,
+    SIGKILL a second later for a program that ignores it), unless it has a
+    bound of its own.  Set from outside: a function run between fork and
+    exec makes the start of every run several times slower on a loaded
+    machine (1.9 s against 0.37 s at a load average of 72).  What the
+    program does in the moment before, a process it forks then, is not
+    bounded; the programs run here fork nothing."""
+    try:
+        if resource.prlimit(pid, resource.RLIMIT_CPU)[0] == resource.RLIM_INFINITY:
+            resource.prlimit(pid, resource.RLIMIT_CPU, (seconds, seconds + 1))
+    except ProcessLookupError:
+        pass  # it has ended already
 
 
 def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, bytes],
@@ -68,14 +97,28 @@ def run_in(folder: str, argv: Union[str, Sequence[str]], files: Mapping[str, byt
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
+    cpu_seconds = None
+    if timeout is not None and resource.RLIMIT_CPU not in limits:
+        cpu_seconds = max(1, math.ceil(timeout))
+    # prlimit is Linux's; elsewhere the bound is set in the child.
+    outside = cpu_seconds is not None and hasattr(resource, "prlimit")
     start = time.perf_counter()
-    try:
-        done = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=timeout, env=env,
-                              preexec_fn=_preexec(limits, preexec))
-        status, stdout, stderr = done.returncode, done.stdout, done.stderr
-    except subprocess.TimeoutExpired as e:
-        status, stdout, stderr = None, e.stdout or b"", e.stderr or b""
+    with subprocess.Popen(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env,
+                          preexec_fn=_preexec(limits, preexec,
+                                              None if outside else cpu_seconds)) as p:
+        if outside:
+            _bound_cpu(p.pid, cpu_seconds)
+        try:
+            stdout, stderr = p.communicate(
+                timeout=None if timeout is None else WALL_FACTOR * timeout)
+            status = p.returncode
+            if cpu_seconds is not None and status == -signal.SIGXCPU:
+                status = None
+        except subprocess.TimeoutExpired:
+            p.kill()
+            stdout, stderr = p.communicate()
+            status = None
     seconds = time.perf_counter() - start
     got = None
     if output is not None:

@@ -30,6 +30,11 @@ CHROMIUM_FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-r
                   "--disable-sync", "--no-pdf-header-footer"]
 # The PDF's dates: the zip entries' fixed time.
 PDF_DATE = b"D:19800101000000"
+# How long headless Chromium may take to render or print a page: a bound
+# for a browser that hangs, not a speed target.  A one-line page took 7.7 s
+# of CPU time and 61 s of wall clock beside scripts/load and others' builds
+# (a load average of 63 on 8 cores), and 120 s was not enough at 80.
+CHROMIUM_SECONDS = 900
 
 
 class RenderError(Exception):
@@ -134,9 +139,11 @@ def pdf(page):
         command = chromium_command(os.path.join(scratch, "profile"))
         try:
             p = subprocess.run(command + [f"--print-to-pdf={out}", "file://" + source],
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                               stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=CHROMIUM_SECONDS)
         except subprocess.TimeoutExpired:
-            raise RenderError("chromium did not print the statement within 120 s")
+            raise RenderError(f"chromium did not print the statement within "
+                              f"{CHROMIUM_SECONDS} s")
         if p.returncode != 0 or not os.path.isfile(out):
             last = (p.stderr.decode(errors="replace").strip().splitlines() or [""])[-1]
             raise RenderError(f"chromium printed no PDF (exit status {p.returncode}): {last}")

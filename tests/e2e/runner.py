@@ -133,7 +133,8 @@ def run_case(binary: str, table, case: Case) -> list:
             for fd in held:
                 os.close(fd)
         if done.timed_out:
-            return [f"did not finish within {case.timeout} s"]
+            return [f"did not finish within {case.timeout} s of CPU time "
+                    f"({scratch_run.WALL_FACTOR * case.timeout:g} s of wall clock)"]
 
         status = case.status
         if status == EITHER:

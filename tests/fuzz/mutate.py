@@ -316,7 +316,8 @@ def main() -> int:
                         help="program to fuzz (repeatable; default: every one built)")
     parser.add_argument("--count", type=int, default=3000, help="inputs per program")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--timeout", type=float, default=20.0, help="seconds per run")
+    parser.add_argument("--timeout", type=float, default=20.0,
+                        help="seconds of CPU time per run (20 times that of wall clock)")
     parser.add_argument("--jobs", type=int, default=1, help="runs at a time")
     parser.add_argument("--show", type=int, default=10, help="failures to print per program")
     parser.add_argument("--save", help="directory to keep failing inputs in")

@@ -34,7 +34,10 @@ SLOW = {"sleeper", "late", "spinner", "slow", "near", "four_children"}
 # processes, cost CPU time that grows with the machine's load (a few tenths
 # of a second when idle, above one second on a loaded machine), so they run
 # under a time limit they cannot reach: only their other verdicts are in
-# question there.
+# question there.  So do test_pyramid and test_army, whose stand-ins'
+# verdicts are not about time: beside scripts/load (a load average of
+# 45-60) the interpreter's start, the model's import and a fork took 0.2 to
+# 0.76 s of CPU time (detacher; 1.02 s seen once), too near a 1 s limit.
 ROOMY = {"four_children", "forker"}
 ROOMY_TIME_LIMIT = 10.0
 ROOMY_LIMITS = ["--time-limit", "10", "--memory-limit", "128", "--wall-limit", "40",
@@ -206,7 +209,7 @@ class Verdicts(Invoked):
         # The stand-ins that stop at a limit run on one test, in test_limits.
         self.check_task("pyramid", ["example.in", "one.in"], "PE", "tree_solver",
                         {"example.in": EXAMPLE, "one.in": b"2\n0 5\n5 9\n"},
-                        skip=SLOW | ROOMY)
+                        skip=SLOW | ROOMY, limits=ROOMY_LIMITS, time_limit=ROOMY_TIME_LIMIT)
 
     def test_limits(self):
         self.check_task("pyramid", ["example.in"], "PE", "tree_solver",
@@ -222,7 +225,8 @@ class Verdicts(Invoked):
 
     def test_army(self):
         self.check_task("army", ["army_gen --length 50 --seed 1", "xyx.in"], "WA",
-                        "prefix_solver", {"xyx.in": b"xyx\n"}, skip=SLOW | ROOMY)
+                        "prefix_solver", {"xyx.in": b"xyx\n"}, skip=SLOW | ROOMY,
+                        limits=ROOMY_LIMITS, time_limit=ROOMY_TIME_LIMIT)
 
 
 class Sandbox(Invoked):
@@ -266,8 +270,10 @@ class Sandbox(Invoked):
                                       "isolation\n")
 
     def test_no_sandbox(self):
-        status, out, err = self.invoke(self.s, "pkg", "--no-sandbox", "--solvers", "right",
-                                       "wrong", "forker", "detacher",
+        # Under the roomy limits, as in test_whole_run_memory: forker and
+        # detacher, not their CPU time, are in question.
+        status, out, err = self.invoke(self.s, "pkg", "--no-sandbox", *ROOMY_LIMITS,
+                                       "--solvers", "right", "wrong", "forker", "detacher",
                                        env=self.path_with(None))
         self.assertEqual((status, err), (0, ""), out)
         self.assertIn("runs: NOT isolated (--no-sandbox)", out)
@@ -320,7 +326,7 @@ class Checker(Invoked):
                                   log=log, real=os.path.join(judgetest.tooltest.BIN_DIR,
                                                              "pyramid_check")))
                 results_path = s.path("results.tsv")
-                got, out, err = self.invoke(s, "pkg", *LIMITS, "--checker-time-limit", "0.5",
+                got, out, err = self.invoke(s, "pkg", *LIMITS, "--checker-time-limit", "1",
                                             "--results", results_path, "--solvers", *solvers)
                 self.assertEqual((got, err), (status, ""), out)
                 results = judgetest.read_results(results_path)
@@ -444,12 +450,16 @@ class Tags(Invoked):
 
     def test_a_main_solution_over_half_the_limit_is_named(self):
         # "near" uses 1.2 s of CPU time: under a 3 s limit it is OK, at 40%;
-        # under 2 s, at 60%, it is named.
+        # under 2 s, at 60%, it is named.  The wall-clock bound is the one of
+        # test_cases: invoke's default, 3 * S + 1 s, gives near 7 s, in which
+        # a loaded machine (a load average of 60 on 8 cores) may not give it
+        # 1.2 s of CPU time.
         with open(self.s.path("pkg", "tags"), "w") as f:
             f.write("near main\nright correct\n")
         for limit, warned in (("3", False), ("2", True)):
             with self.subTest(limit=limit):
-                got, out, err = self.invoke(self.s, "pkg", "--time-limit", limit)
+                got, out, err = self.invoke(self.s, "pkg", "--time-limit", limit,
+                                            "--wall-limit", "20")
                 self.assertEqual((got, err), (0, ""), out)
                 warnings = [line for line in out.splitlines() if line.startswith("warning: ")]
                 self.assertEqual(len(warnings), 2 if warned else 0, out)

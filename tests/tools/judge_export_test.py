@@ -40,8 +40,15 @@ DOMJUDGE_VALIDATOR = ["g++", "-Wall", "-O2", "-std=gnu++20"]
 CPP_EXTENSIONS = ("cpp", "cc", "cxx", "c++")
 
 # The solvers' CPU-time limit in these runs: far above what tree_solver
-# needs on the largest test here, far below pairwise_solver.
-CPU_SECONDS = 1
+# needs on the largest test here, far below pairwise_solver.  Beside
+# scripts/load (a load average of 43-49) tree_solver, built as DOMjudge
+# builds it, took 0.22-0.72 s on the chain of 100004 intervals (20 runs; over
+# 1 s once elsewhere), pairwise_solver 7.7 s to its end.
+CPU_SECONDS = 3
+# The wall clock of those runs, for one that waits: a busy machine gave a run
+# 3.6% of a core (a load average of 65-73 on 8 cores), at which CPU_SECONDS
+# take 83 s.
+WALL_SECONDS = 600
 # An unprivileged uid and gid for the runs, as DOMjudge's runuser.
 RUN_UID = 65534
 
@@ -257,7 +264,7 @@ class Exports(unittest.TestCase):
             with open(base + ".in", "rb") as stdin, open(out_path, "wb") as stdout:
                 p = subprocess.run(sandboxed([program], work), stdin=stdin, stdout=stdout,
                                    stderr=subprocess.PIPE, preexec_fn=limits(output_mib),
-                                   timeout=120)
+                                   timeout=WALL_SECONDS)
             if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL, 128 + signal.SIGXCPU,
                                 128 + signal.SIGKILL):
                 return "TIMELIMIT", p.stderr
@@ -285,7 +292,7 @@ class Exports(unittest.TestCase):
         work = tempfile.mkdtemp(dir=self.root)
         os.chmod(work, 0o755)
         p = subprocess.run(sandboxed([program, program + ".new"], work), capture_output=True,
-                           timeout=60)
+                           timeout=WALL_SECONDS)
         shutil.rmtree(work)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(p.stdout.decode().split(),
@@ -355,7 +362,7 @@ class Exports(unittest.TestCase):
                             continue
                         self.assertEqual(self.named_run(named, files, data), want)
                         p = subprocess.run([stdio], input=data, capture_output=True,
-                                           preexec_fn=limits(256), timeout=120)
+                                           preexec_fn=limits(256), timeout=WALL_SECONDS)
                         self.assertEqual((p.returncode, p.stdout, p.stderr), (0, want, b""))
 
     def named_run(self, program, files, data):
@@ -366,7 +373,7 @@ class Exports(unittest.TestCase):
             with open(os.path.join(work, files["input"]), "wb") as f:
                 f.write(data)
             p = subprocess.run([program], cwd=work, capture_output=True,
-                               preexec_fn=limits(256), timeout=120)
+                               preexec_fn=limits(256), timeout=WALL_SECONDS)
             if p.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
                 return None
             self.assertEqual((p.returncode, p.stderr), (0, b""), program)

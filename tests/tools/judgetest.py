@@ -35,16 +35,19 @@ PYTHON_BINDS = [] if PYTHON.startswith("/usr/") else [sys.base_prefix]
 # the stand-ins and into the folder LIB, which a sandboxed run is given to
 # see, as it sees only its own program): in tree_solver's layout, or with
 # strict=True in bounds_solver's, which leaves out an interval that starts
-# at the group's upper end.
+# at the group's upper end.  The model is imported by answer() alone: on a
+# loaded machine its import about doubles a stand-in's CPU time (a sleeper:
+# 0.18-0.33 s with it, 0.10-0.20 s without, at a load average of 50-70), which
+# one that never answers is spared.
 PRELUDE = """import os
 import sys
 sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)), {lib!r}]
-import models
 INPUT = '{task}.in'
 OUTPUT = '{task}.out'
 
 
 def answer(strict=False):
+    import models
     data = open(INPUT, 'rb').read()
     if INPUT == 'army.in':
         return models.expected('prefix_solver', data).output

@@ -130,7 +130,8 @@ class InTheBrowser(unittest.TestCase):
     def browser(self, *args, source):
         command = statement.chromium_command(os.path.join(self.scratch, "profile"))
         return subprocess.run(command + list(args) + ["file://" + source],
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=statement.CHROMIUM_SECONDS)
 
     def test_the_page_text_holds_the_sample_bounds_and_limits(self):
         for task in TASKS:
