@@ -56,7 +56,7 @@ def sanitized(binary):
 
 
 def timed_run(binary, folder, output, perturb):
-    """CPU seconds (user + system) of one run in `folder`, and its answer."""
+    """User CPU seconds of one run in `folder`, and its answer."""
     env = {k: v for k, v in os.environ.items() if k != "MALLOC_PERTURB_"}
     if perturb:
         env["MALLOC_PERTURB_"] = PERTURB
@@ -73,7 +73,7 @@ def timed_run(binary, folder, output, perturb):
         raise RuntimeError(f"exit status {child.returncode}, stderr {stderr[:200]!r}")
     with open(path, "rb") as f:
         answer = f.read()
-    return usage.ru_utime + usage.ru_stime, answer
+    return usage.ru_utime, answer
 
 
 def main():
