@@ -11,9 +11,10 @@
 // return null with errno ENOMEM (posix_memalign returns ENOMEM, mmap
 // MAP_FAILED), as the C library's own do, a throwing operator new throws
 // std::bad_alloc, a nothrow one returns null.  The C library's own mappings
-// (malloc's large blocks) are made inside it and never reach this mmap.  Every other allocation is passed on.  When ALLOC_FAULT_REPORT names a file, the count
-// reached is written there at exit, so a table can tell that its k covered the
-// whole run.
+// (malloc's large blocks) are made inside it and never reach this mmap.
+// Every other allocation is passed on.  When ALLOC_FAULT_REPORT names a file,
+// the count reached is written there at exit, so a table can tell that its k
+// covered the whole run.
 //
 // Calls between the shim and the next allocator count once: operator new
 // passed on to the C++ library reaches malloc again, which is then not

@@ -9,17 +9,18 @@ test well inside the time limit without the variable; this row shows that
 the variable adds nothing to it, as a ratio, so that no machine speed or load
 enters the verdict:
 
-    min CPU with MALLOC_PERTURB_  <=  RATIO * min CPU without  +  SLACK
+    min user time with MALLOC_PERTURB_  <=  RATIO * min user time without  +  SLACK
 
-over ROUNDS runs of each, in turn (a run's CPU time is user plus system, from
-wait4).  Load only adds to CPU time, and a minimum over several runs drops
-what it added.  The bound was sized on a machine at a load of about 50 on 8
-cores, with and without three more busy loops per core beside the runs: the
-largest ratio of minimums seen was 1.41 (0.346 s against 0.245 s); the
-solutions that let the C library write their tables took 2.2 times as long
-(prefix_solver, 0.851 s against 0.388 s) and 9.6 times (tree_solver, 2.635 s
-against 0.275 s), beyond the bound.  Both runs' answers must be the same
-bytes.
+over ROUNDS runs of each, in turn (user CPU time, from wait4).  glibc fills
+the blocks in user mode, so that is where the variable's cost shows; system
+time is left out, as the kernel's zeroing of fresh pages, which a busy host
+stretches from 0.03 s to over 1 s on the same run, would decide the verdict.
+Load only adds to CPU time, and a minimum over several runs drops what it
+added.  The bound was sized on a machine at a load of 60-70 on 8 cores, with
+three more busy loops per core beside the runs: tree_solver 0.122 s with the
+variable against 0.114 s without, prefix_solver 0.191 s against 0.229 s;
+the tree solver that took its tree from calloc, 1.365 s against 0.136 s.
+Both runs' answers must be the same bytes.
 
 The tests are made with the project's generators, as problems/*/tests.list
 makes them.  A sanitizer build replaces glibc's allocator, which then reads no
@@ -56,7 +57,7 @@ def sanitized(binary):
 
 
 def timed_run(binary, folder, output, perturb):
-    """CPU seconds (user + system) of one run in `folder`, and its answer."""
+    """User CPU seconds of one run in `folder`, and its answer."""
     env = {k: v for k, v in os.environ.items() if k != "MALLOC_PERTURB_"}
     if perturb:
         env["MALLOC_PERTURB_"] = PERTURB
@@ -73,7 +74,7 @@ def timed_run(binary, folder, output, perturb):
         raise RuntimeError(f"exit status {child.returncode}, stderr {stderr[:200]!r}")
     with open(path, "rb") as f:
         answer = f.read()
-    return usage.ru_utime + usage.ru_stime, answer
+    return usage.ru_utime, answer
 
 
 def main():
@@ -103,7 +104,7 @@ def main():
         bound = RATIO * min(plain) + SLACK
         verdict = "ok" if min(perturbed) <= bound and len(answers) == 1 else "FAIL"
         failures += verdict != "ok"
-        print(f"{verdict} {program} ({' '.join(generator)}): CPU {min(plain):.3f} s without "
+        print(f"{verdict} {program} ({' '.join(generator)}): user {min(plain):.3f} s without "
               f"MALLOC_PERTURB_, {min(perturbed):.3f} s with it (bound {bound:.3f} s); "
               f"{'the same answer' if len(answers) == 1 else 'the answers differ'}")
     return 1 if failures else 0
