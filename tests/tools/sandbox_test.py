@@ -153,7 +153,9 @@ HOSTILE = {
     "    except OSError:\n        break\n"
     "    started += 1\n"
     "if started > 64:\n    worked.append(f'{{started}} processes')\n" + VERDICT,
-    "threads": TRIED + "import threading, time\nstarted = 0\n"
+    # The model is imported before the threads' stacks take the address
+    # space that its import needs.
+    "threads": TRIED + "import models, threading, time\nstarted = 0\n"
     "while started < 5000:\n    try:\n"
     "        threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
     "    except RuntimeError:\n        break\n    started += 1\n"
