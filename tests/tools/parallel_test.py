@@ -31,7 +31,9 @@ MEASURED = re.compile(r"\b\d+\.\d+(s|w|MB)\b|\b\d+%")
 
 
 def masked(text):
-    return MEASURED.sub("#", text)
+    """`text` without its measured figures, and without the padding that
+    their widths give the table's columns."""
+    return re.sub(r" +", " ", MEASURED.sub("#", text))
 
 
 def leftovers(first_user, users):
