@@ -31,9 +31,9 @@ MEASURED = re.compile(r"\b\d+\.\d+(s|w|MB)\b|\b\d+%")
 
 
 def masked(text):
-    """`text` without its measured figures, and without the padding that
-    their widths give the table's columns."""
-    return re.sub(r" +", " ", MEASURED.sub("#", text))
+    """`text` without its measured figures, and without the padding and
+    rules that their widths give the table's columns."""
+    return re.sub(r" +", " ", re.sub(r"-{2,}", "-", MEASURED.sub("#", text)))
 
 
 def leftovers(first_user, users):
