@@ -1,6 +1,6 @@
 """What invoke, stress and package share about running many jobs at once and
 showing them go: a pool of worker threads that hands back the results in the
-jobs' own order, a progress display, and colour.
+jobs' own order or as they end, a progress display, and colour.
 
     shown = Progress(sys.stdout, total=len(jobs), unit="runs")
     for index, result in in_order(jobs, workers=4, done=lambda i, r: shown.step(text)):
@@ -8,10 +8,12 @@ jobs' own order, a progress display, and colour.
     shown.close()
 
 A job is a callable of no argument; each runs in a thread of its own (the
-work itself is in child processes, so the threads only wait).  `in_order`
-yields (index, result) in the jobs' order whatever order they end in, so a
-report made from it is the same for every number of workers; `done` is
-called in the calling thread as each job ends, in the order they end.
+work itself is in child processes, so the threads only wait), and the jobs
+start in their order.  `in_order` yields (index, result) in the jobs' order
+whatever order they end in, so a report made from it is the same for every
+number of workers; `done` is called in the calling thread as each job ends,
+in the order they end.  `as_done` yields (index, result) as each job ends,
+for a caller that starts the jobs in one order and shows them in another.
 
 On a terminal the progress is one line that is rewritten as jobs end
 ("[17/90 runs] 06 bounds_solver WA") and erased at the end; anywhere else
@@ -117,33 +119,53 @@ class Progress:
         self.shown = False
 
 
+def _ended(jobs, workers):
+    """Runs the callables `jobs`, at most `workers` at once and started in
+    their order, and yields (index, future) as each ends; with one worker,
+    in their order, each job started only once the one before is taken.
+    The jobs not yet started when the caller stops are dropped and the
+    running ones waited for."""
+    jobs = list(jobs)
+    if workers <= 1:
+        for index, job in enumerate(jobs):
+            future = concurrent.futures.Future()
+            try:
+                future.set_result(job())
+            except Exception as error:
+                future.set_exception(error)
+            yield index, future
+        return
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=workers)
+    try:
+        futures = {pool.submit(job): index for index, job in enumerate(jobs)}
+        for future in concurrent.futures.as_completed(futures):
+            yield futures[future], future
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
+
+
 def in_order(jobs, workers, done=None):
     """Runs the callables `jobs`, at most `workers` at once, and yields
     (index, result) in index order; `done(index, result)` as each ends.  An
     exception of a job is raised here, in its turn; the jobs not yet started
     are then dropped and the running ones waited for."""
-    jobs = list(jobs)
-    if workers <= 1:
-        for index, job in enumerate(jobs):
-            result = job()
-            if done:
-                done(index, result)
-            yield index, result
-        return
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=workers)
-    try:
-        futures = {pool.submit(job): index for index, job in enumerate(jobs)}
-        ready, following = {}, 0
-        for future in concurrent.futures.as_completed(futures):
-            index = futures[future]
-            ready[index] = future
-            if done and future.exception() is None:
-                done(index, future.result())
-            while following in ready:
-                yield following, ready.pop(following).result()
-                following += 1
-    finally:
-        pool.shutdown(wait=True, cancel_futures=True)
+    ready, following = {}, 0
+    for index, future in _ended(jobs, workers):
+        ready[index] = future
+        if done and future.exception() is None:
+            done(index, future.result())
+        while following in ready:
+            yield following, ready.pop(following).result()
+            following += 1
+
+
+def as_done(jobs, workers):
+    """Runs the callables `jobs`, at most `workers` at once and started in
+    their order, and yields (index, result) as each ends.  An exception of a
+    job is raised here once it ends; the jobs not yet started are then
+    dropped and the running ones waited for."""
+    for index, future in _ended(jobs, workers):
+        yield index, future.result()
 
 
 def pick(names, wanted):

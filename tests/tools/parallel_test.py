@@ -1,19 +1,25 @@
 """tools/invoke with many runs at once and its progress display: the same
 verdicts and the same report (but for the times measured) at -j 1 and -j 4,
 a part of the tests with --tests, a line per test in a pipe and a line
-rewritten in place, with coloured verdicts, on a pseudo-terminal; and
-tools/package's cache of the tests it made.
+rewritten in place, with coloured verdicts, on a pseudo-terminal, the order
+the runs start in; tools/progress's pool; and tools/package's cache of the
+tests it made.
 
 The stand-ins are those of invoke_test whose verdicts take milliseconds;
 none depends on the machine's speed or load."""
 
+import importlib.machinery
+import importlib.util
 import os
 import re
 import subprocess
 import sys
+import threading
+import types
 import unittest
 
 import judgetest
+import progress
 from tooltest import main
 
 LIMITS = ["--time-limit", "1", "--memory-limit", "128", "--wall-limit", "10",
@@ -157,6 +163,71 @@ class Parallel(unittest.TestCase):
             with self.subTest(wanted=wanted):
                 status, out, err, _ = self.invoke("--tests", *wanted, jobs=2)
                 self.assertEqual((status, out, err), (2, "", f"invoke: {why}\n"))
+
+
+def load_invoke():
+    """tools/invoke as a module, its main not run."""
+    path = os.path.join(judgetest.TOOLS, "invoke")
+    loader = importlib.machinery.SourceFileLoader("invoke_tool", path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+class StartOrder(unittest.TestCase):
+    """The runs that may hold up the end start first: those of the tests of
+    at least half the largest's size, a solution expected to exceed the time
+    limit before the others, larger before smaller; the rest keep the
+    list's order, so that the first tests' lines come early."""
+
+    def test_the_long_runs_first_then_the_list(self):
+        invoke = load_invoke()
+        sizes = {"01": 10, "02": 900, "03": 40, "04": 1000, "05": 499, "06": 500}
+        rows = [types.SimpleNamespace(name=name, size=size) for name, size in sizes.items()]
+        solvers = ["main", "slow"]
+        pairs = [(name, solver) for name in sizes for solver in solvers]
+        tags = {"main": "accepted", "slow": "time_limit_exceeded"}
+        started = [pairs[k] for k in invoke.start_order(rows, pairs, tags)]
+        self.assertEqual(started, [("04", "slow"), ("02", "slow"), ("06", "slow"),
+                                   ("04", "main"), ("02", "main"), ("06", "main"),
+                                   ("01", "main"), ("01", "slow"), ("03", "main"),
+                                   ("03", "slow"), ("05", "main"), ("05", "slow")])
+        self.assertEqual(invoke.start_order([], [], tags), [])
+        empty = [types.SimpleNamespace(name="01", size=0)]
+        self.assertEqual(invoke.start_order(empty, [("01", "main")], tags), [0])
+
+
+class Pool(unittest.TestCase):
+    """progress.in_order hands back the results in the jobs' order and
+    raises the first failure in that order; as_done hands each back as it
+    ends.  Job 0 ends only after job 1, whatever the machine's speed."""
+
+    def jobs(self, fail):
+        second_ended = threading.Event()
+
+        def first():
+            second_ended.wait()
+            if fail:
+                raise ValueError("first")
+            return "first"
+
+        def second():
+            second_ended.set()
+            if fail:
+                raise ValueError("second")
+            return "second"
+        return [first, second]
+
+    def test_the_orders_of_the_results_and_of_the_failures(self):
+        self.assertEqual(list(progress.in_order(self.jobs(False), 2)),
+                         [(0, "first"), (1, "second")])
+        self.assertEqual(list(progress.as_done(self.jobs(False), 2)),
+                         [(1, "second"), (0, "first")])
+        for run, wanted in ((progress.in_order, "first"), (progress.as_done, "second")):
+            with self.subTest(run=run.__name__):
+                with self.assertRaisesRegex(ValueError, wanted):
+                    list(run(self.jobs(True), 2))
+        self.assertEqual(list(progress.as_done([lambda: 1, lambda: 2], 1)), [(0, 1), (1, 2)])
 
 
 class PackageCache(unittest.TestCase):
