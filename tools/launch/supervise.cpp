@@ -217,10 +217,13 @@ void run::cleanup() {
     box_.remove();
 }
 
-// Waits for a child's news or stderr bytes, at most until `deadline`.
+// Waits for a child's news or stderr bytes, at most until `deadline`.  The
+// wait is rounded up to poll's whole milliseconds: rounded down, the last
+// millisecond before each sample would be a busy loop of empty polls.
 void run::pause_until(long long deadline) {
-    const long long wait_ms = std::max(0LL, (deadline - now_ns()) / 1000000LL);
+    const long long wait_ns = std::max(0LL, deadline - now_ns());
     if (err_ >= 0) {
+        const long long wait_ms = (wait_ns + 999999LL) / 1000000LL;
         // SIGCHLD (a traced stop, an end) through a descriptor, so that
         // news of a child wakes the wait as the pipe's bytes do.
         pollfd p[2] = {{err_, POLLIN, 0}, {chld_fd_, POLLIN, 0}};
@@ -240,7 +243,8 @@ void run::pause_until(long long deadline) {
     sigset_t chld;
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
-    timespec pause{0, wait_ms * 1000000L};
+    timespec pause{static_cast<time_t>(wait_ns / 1000000000LL),
+                   static_cast<long>(wait_ns % 1000000000LL)};
     sigtimedwait(&chld, nullptr, &pause);
 }
 
