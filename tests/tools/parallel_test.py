@@ -199,34 +199,45 @@ class StartOrder(unittest.TestCase):
 
 class Pool(unittest.TestCase):
     """progress.in_order hands back the results in the jobs' order and
-    raises the first failure in that order; as_done hands each back as it
-    ends.  Job 0 ends only after job 1, whatever the machine's speed."""
+    raises the first failure in that order, whichever job ends first;
+    as_done hands each back as it ends."""
 
     def jobs(self, fail):
-        second_ended = threading.Event()
+        """Two jobs, the first ending only once the second has begun to end."""
+        second_ending = threading.Event()
 
         def first():
-            second_ended.wait()
+            second_ending.wait()
             if fail:
                 raise ValueError("first")
             return "first"
 
         def second():
-            second_ended.set()
+            second_ending.set()
             if fail:
                 raise ValueError("second")
             return "second"
         return [first, second]
 
-    def test_the_orders_of_the_results_and_of_the_failures(self):
+    def test_in_order(self):
         self.assertEqual(list(progress.in_order(self.jobs(False), 2)),
                          [(0, "first"), (1, "second")])
-        self.assertEqual(list(progress.as_done(self.jobs(False), 2)),
-                         [(1, "second"), (0, "first")])
-        for run, wanted in ((progress.in_order, "first"), (progress.as_done, "second")):
-            with self.subTest(run=run.__name__):
-                with self.assertRaisesRegex(ValueError, wanted):
-                    list(run(self.jobs(True), 2))
+        with self.assertRaisesRegex(ValueError, "first"):
+            list(progress.in_order(self.jobs(True), 2))
+
+    def test_as_done(self):
+        # The first job is held until the second's result is handed back.
+        release = threading.Event()
+
+        def first():
+            release.wait()
+            return "first"
+        ended = progress.as_done([first, lambda: "second"], 2)
+        self.assertEqual(next(ended), (1, "second"))
+        release.set()
+        self.assertEqual(list(ended), [(0, "first")])
+        with self.assertRaisesRegex(ValueError, "second"):
+            list(progress.as_done(self.jobs(True)[1:], 2))
         self.assertEqual(list(progress.as_done([lambda: 1, lambda: 2], 1)), [(0, 1), (1, 2)])
 
 
