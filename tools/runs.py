@@ -165,6 +165,19 @@ def read_bounded(f, size=REPORT_BYTES, last=False):
     return f.read(size)
 
 
+# The launcher's last words when the setup failed before the program's exec
+# (the group, the user, the sandbox, a filter), and what follows them: the
+# last line of the command's stderr.
+NEVER_STARTED = "launch: the program never started: "
+
+
+def never_started(why):
+    """What kept the program from starting, from launch()'s `why`; None when
+    that is not why there is no report."""
+    at = why.find(NEVER_STARTED)
+    return None if at < 0 else why[at + len(NEVER_STARTED):].removesuffix(")")
+
+
 def launch(launcher, arguments, timeout=None, pass_fds=()):
     """Runs `launcher arguments` (its options, "--", the command); returns
     (Report, "") or (None, why not).  Its output and messages are read from

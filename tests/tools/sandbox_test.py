@@ -371,14 +371,29 @@ class Box(unittest.TestCase):
 # would meet it; refused (EPERM) it says so and fails, else it says what
 # escaped.  tried() is the end of each.
 REFUSED_PRELUDE = r"""#include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+// A filter of the program's own that would let flock through the
+// supervisor's stop: the tracer's action with other data.
+static sock_filter own_rules[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+static sock_fprog own_filter{4, own_rules};
 
 static int tried(const char* what, long result) {
     if (result >= 0) {
@@ -411,6 +426,19 @@ REFUSED = {
     # A ring, whose IORING_OP_SOCKET would make one past socket().
     "io_uring": 'static unsigned char params[120];\n'
                 'return tried("io_uring_setup", syscall(SYS_io_uring_setup, 8, params));\n',
+    # A filter of its own, set either way, then the lock it would pass.
+    "prctl_filter": 'if (tried("prctl", prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &own_filter, 0, 0))\n'
+                    '    != 1) return 2;\n'
+                    'return tried("flock", flock(open("/usr/bin/true", O_RDONLY), LOCK_EX));\n',
+    "seccomp_filter": 'if (tried("seccomp", syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, '
+                      '&own_filter)) != 1)\n    return 2;\n'
+                      'return tried("flock", flock(open("/usr/bin/true", O_RDONLY), LOCK_EX));\n',
+    # A child no tracer follows; clone3, whose flags the filter cannot see,
+    # is not there (exit 4), so that the C library falls back to clone.
+    "untraced": 'const long pid = syscall(SYS_clone, CLONE_UNTRACED | SIGCHLD, 0, 0, 0, 0);\n'
+                'if (pid == 0) _exit(0);\nreturn tried("clone", pid);\n',
+    "clone3": 'const long got = syscall(SYS_clone3, nullptr, 0);\n'
+              'return got < 0 && errno == ENOSYS ? 4 : 5;\n',
     # getpid in the x32 ABI, and in i386's through int 0x80.
     "x32": 'return tried("x32 getpid", syscall(0x40000000L | SYS_getpid));\n',
     "int80": 'long got = 20;\n'
@@ -429,6 +457,14 @@ REFUSED_ROWS = [
     ("vsock", "RE", ["a refused system call (socket(AF_VSOCK))", "Operation not permitted"]),
     ("vsock_high", "RE", ["a refused system call (socket(AF_VSOCK))"]),
     ("io_uring", "RE", ["a refused system call (io_uring_setup)", "Operation not permitted"]),
+    # Both refused, and so is the lock after them.
+    ("prctl_filter", "RE", ["after 2 refused system calls (prctl(PR_SET_SECCOMP), flock)",
+                            "flock: Operation not permitted"]),
+    ("seccomp_filter", "RE", ["after 2 refused system calls (seccomp, flock)",
+                              "flock: Operation not permitted"]),
+    ("untraced", "RE", ["a refused system call (clone(CLONE_UNTRACED))",
+                        "Operation not permitted"]),
+    ("clone3", "RE", ["exit status 4"]),
     ("x32", "RE", ["a refused system call (x32:39)", "Operation not permitted"]),
     ("int80", "RE", ["a refused system call (i386:20)", "Operation not permitted"]),
     # Python refused a socket of the network, then its traceback.
@@ -919,6 +955,17 @@ class Launcher(unittest.TestCase):
         status, out, err = self.launch("echo -5 > /proc/self/oom_score_adj")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("oom_score_adj is -5", err)
+
+    def test_a_program_that_never_starts_gets_no_report(self):
+        # The setup's failure before the exec is the launcher's, not an exit
+        # status of the program's.
+        s = judgetest.Scratch("pyramid")
+        self.addCleanup(s.close)
+        status, out, err = self.launch(":", "--filter", "--dir", "/nonexistent-folder",
+                                       "--stderr", s.path("stderr"))
+        self.assertEqual((status, out), (2, ""), err)
+        self.assertEqual(err, "launch: the program never started: /nonexistent-folder: No such "
+                              "file or directory\n")
 
     def test_as_root_a_group_that_cannot_be_made_stops_the_run(self):
         unshare = shutil.which("unshare")

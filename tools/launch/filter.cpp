@@ -27,6 +27,14 @@
 //   the kernel's    bpf, perf_event_open, userfaultfd, syslog (the kernel's
 //                   log: one run's faults are written there for another)
 //   other tasks     ptrace, process_vm_readv, process_vm_writev
+//   filters         seccomp, prctl(PR_SET_SECCOMP): a filter of the
+//                   program's own whose action outranks the tracer's
+//                   (SECCOMP_RET_USER_NOTIF) or shares it with other data
+//                   (SECCOMP_RET_TRACE) would let a refused call run
+//   untraced        clone with CLONE_UNTRACED, whose child no tracer
+//                   follows; and clone3, whose flags lie in memory the
+//                   filter cannot read, fails with ENOSYS, not EPERM, so
+//                   that the C library falls back to clone
 //   foreign ABIs    every call of another architecture (i386 through
 //                   int 0x80, or a 32-bit program) and every x32 call
 //                   (__X32_SYSCALL_BIT), none of which the rules above see
@@ -40,9 +48,10 @@
 // unnamed.  Calls that pass never stop.
 //
 // Both are installed only once the tracer has set its options (start.cpp),
-// since a trapped call with no tracer fails: the trace filter by the child,
-// the refusal filter by the wrapper (bubblewrap's --seccomp) right before it
-// execs the program, or by the child when nothing wraps the program.
+// since a trapped call with no tracer fails, and the refusal filter last,
+// since it refuses any filter after it: by the child when nothing wraps the
+// program, else by the sandbox's init right before it execs the program
+// (launch_init --trace-fd N --filter-fd M).
 #include "launch.h"
 
 #if defined(__linux__)
@@ -53,6 +62,8 @@
 
 #include <linux/audit.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -83,10 +94,10 @@ constexpr std::uint16_t refused_base = 0x100;
 constexpr std::uint16_t refused_foreign = 0xfffe;
 constexpr std::uint16_t refused_x32 = 0xffff;
 
-enum class when { always, equal, other };
+enum class when { always, equal, other, any_bit };
 
-// A call refused always, when an argument's low 32 bits equal `value`, or
-// when they are other than `value`.
+// A call refused always, when an argument's low 32 bits equal `value`, when
+// they are other than `value`, or when they have any of `value`'s bits.
 struct rule {
     long nr;
     const char* name;
@@ -132,6 +143,9 @@ const std::vector<rule>& refusals() {
         always(SYS_ptrace, "ptrace");
         always(SYS_process_vm_readv, "process_vm_readv");
         always(SYS_process_vm_writev, "process_vm_writev");
+        always(SYS_seccomp, "seccomp");
+        r.push_back({SYS_prctl, "prctl(PR_SET_SECCOMP)", when::equal, 0, PR_SET_SECCOMP});
+        r.push_back({SYS_clone, "clone(CLONE_UNTRACED)", when::any_bit, 0, CLONE_UNTRACED});
         return r;
     }();
     return list;
@@ -143,6 +157,10 @@ sock_filter statement(std::uint16_t code, std::uint32_t k) {
 
 sock_filter jump_if(std::uint32_t k, std::uint8_t if_true, std::uint8_t if_false) {
     return BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, if_true, if_false);
+}
+
+sock_filter jump_if_any_bit(std::uint32_t k, std::uint8_t if_true, std::uint8_t if_false) {
+    return BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, k, if_true, if_false);
 }
 
 sock_filter load(std::size_t offset) {
@@ -250,6 +268,10 @@ std::vector<sock_filter> refusal_filter() {
         filter.push_back(jump_if(~0U, 1, 0));
         filter.push_back(refused(refused_x32));
     }
+#if defined(SYS_clone3)
+    filter.push_back(jump_if(static_cast<std::uint32_t>(SYS_clone3), 0, 1));
+    filter.push_back(give_back(SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(ENOSYS)));
+#endif
     const std::vector<rule>& rules = refusals();
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const rule& r = rules[i];
@@ -263,7 +285,10 @@ std::vector<sock_filter> refusal_filter() {
         // load needs.
         filter.push_back(jump_if(static_cast<std::uint32_t>(r.nr), 0, 4));
         filter.push_back(load(low_half(r.arg)));
-        filter.push_back(r.kind == when::equal ? jump_if(r.value, 0, 1) : jump_if(r.value, 1, 0));
+        filter.push_back(r.kind == when::equal ? jump_if(r.value, 0, 1)
+                         : r.kind == when::other
+                             ? jump_if(r.value, 1, 0)
+                             : jump_if_any_bit(r.value, 0, 1));
         filter.push_back(refused(code));
         filter.push_back(load(offsetof(seccomp_data, nr)));
     }

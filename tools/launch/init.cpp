@@ -1,7 +1,7 @@
 // launch_init: the sandbox's pid 1, which bubblewrap starts (--as-pid-1) in
 // place of its own init.
 //
-//   launch_init [--trace-fd N] PROGRAM [ARG...]
+//   launch_init [--trace-fd N] [--filter-fd M] PROGRAM [ARG...]
 //
 // It makes itself not dumpable first: the program runs as the same user,
 // and a dumpable init would let it read the init's memory and environment
@@ -14,9 +14,13 @@
 //
 // --trace-fd N: descriptor N holds the launcher's trace filter, compiled
 // (launch --trace-fd); the program's side of the fork sets it right before
-// the exec, so that only the program's calls stop for the tracer, and
-// neither side keeps the descriptor.  A filter that cannot be read or set
-// stops the run (status 127): the program never runs unwatched.
+// the exec, so that only the program's calls stop for the tracer.
+// --filter-fd M: descriptor M holds the refusal filter (launch
+// --filter-fd), set after the trace filter, since it refuses any filter
+// set after it.  Neither side keeps the descriptors.  A filter that cannot
+// be read or set stops the run before the program's exec (status 127),
+// which the launcher takes for a sandbox that failed: the program never
+// runs unwatched.
 #if defined(__linux__)
 
 #include <cerrno>
@@ -52,22 +56,30 @@ bool set_filter(int fd) {
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
 }
 
+// The descriptor named by `text`, or -1.
+int descriptor(const char* text) {
+    char* end = nullptr;
+    const long fd = std::strtol(text, &end, 10);
+    return *text == '\0' || *end != '\0' || fd < 3 || fd >= 1024 ? -1 : static_cast<int>(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int first = 1, trace_fd = -1;
-    if (argc > 2 && std::strcmp(argv[1], "--trace-fd") == 0) {
-        char* end = nullptr;
-        const long fd = std::strtol(argv[2], &end, 10);
-        if (*argv[2] == '\0' || *end != '\0' || fd < 3 || fd >= 1024) {
-            std::fprintf(stderr, "launch_init: bad descriptor: %s\n", argv[2]);
+    int first = 1, trace_fd = -1, filter_fd = -1;
+    while (first + 1 < argc && (std::strcmp(argv[first], "--trace-fd") == 0 ||
+                                std::strcmp(argv[first], "--filter-fd") == 0)) {
+        int& fd = std::strcmp(argv[first], "--trace-fd") == 0 ? trace_fd : filter_fd;
+        fd = descriptor(argv[first + 1]);
+        if (fd < 0) {
+            std::fprintf(stderr, "launch_init: bad descriptor: %s\n", argv[first + 1]);
             return 127;
         }
-        trace_fd = static_cast<int>(fd);
-        first = 3;
+        first += 2;
     }
-    if (argc <= first) {
-        std::fputs("usage: launch_init [--trace-fd N] PROGRAM [ARG...]\n", stderr);
+    if (argc <= first || (trace_fd >= 0 && trace_fd == filter_fd)) {
+        std::fputs("usage: launch_init [--trace-fd N] [--filter-fd M] PROGRAM [ARG...]\n",
+                   stderr);
         return 127;
     }
     if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
@@ -84,12 +96,17 @@ int main(int argc, char** argv) {
             std::fputs("launch_init: cannot set the trace filter\n", stderr);
             _exit(127);
         }
+        if (filter_fd >= 0 && !set_filter(filter_fd)) {
+            std::fputs("launch_init: cannot set the system-call filter\n", stderr);
+            _exit(127);
+        }
         execv(argv[first], argv + first);
         std::fprintf(stderr, "launch_init: cannot run %s: %s\n", argv[first],
                      std::strerror(errno));
         _exit(127);
     }
     if (trace_fd >= 0) close(trace_fd);
+    if (filter_fd >= 0) close(filter_fd);
     int result = 127;
     for (;;) {
         int status = 0;

@@ -55,7 +55,7 @@ struct settings {
     unsigned long long pids_limit = 0, box_size = 0, box_inodes = 0;
     bool trace_memory = false, huge_pages = false, wrapped = false, init = false;
     bool filter = false;
-    int filter_fd = -1;  // the wrapper's descriptor of the refusal filter, or -1
+    int filter_fd = -1;  // the init's descriptor of the refusal filter, or -1
     int trace_fd = -1;  // the init's descriptor of the trace filter, or -1
     bool switch_user = false, box_user = false;  // box_user: the uid of the box id
     uid_t uid = 0;
@@ -65,6 +65,9 @@ struct settings {
     std::vector<std::pair<std::string, std::string>> box_files;
     std::string collect_name, collect_dest;
     std::vector<char*> command;
+
+    // Whether the command runs under the launcher's ptrace.
+    bool traced() const { return trace_memory || huge_pages || filter; }
 };
 
 // The settings of the command line; a bad one ends the launcher (status 2).
@@ -222,6 +225,8 @@ public:
     bool take(int fd);
     void save(const std::string& path) const;
     long long total() const { return total_; }
+    // The last line kept, at most 200 bytes of it, its control bytes '?'.
+    std::string last_line() const;
 
 private:
     std::string kept_;
@@ -256,6 +261,7 @@ private:
     int err_ = -1, chld_fd_ = -1;
     pid_t main_ = 0, program_ = 0;
     bool main_done_ = false, program_done_ = false, options_set_ = false;
+    bool command_execed_ = false;  // the command's own exec, seen by the tracer
     bool blind_ = false, blind_checked_ = false;
     int main_status_ = 0, enomem_ = 0, enomem_beyond_ = 0, left_ = 0;
     int execs_ = 0;  // by processes other than the command's own, before the program's

@@ -28,9 +28,10 @@
 //     --filter-fd N          with --wrapped: the wrapper finds that filter,
 //                            compiled, on its descriptor N (3 to 1023),
 //                            reads it to its end and loads it right before
-//                            it execs the program (bubblewrap's --seccomp
-//                            N), so that its own setup (mounts, namespaces,
-//                            netlink) is not refused; implies --filter
+//                            it execs the program (launch_init --filter-fd
+//                            N, after the trace filter), so that its own
+//                            setup (mounts, namespaces, netlink) is not
+//                            refused; implies --filter
 //     --trace-fd N           with --init: the trace filter (the traps of
 //                            --trace-memory and --huge-pages), compiled, on
 //                            descriptor N instead of set on the wrapper; the

@@ -5,11 +5,11 @@
 // space, file size, 1024 descriptors, no locked memory, no core dumps, a
 // CPU backstop), oom_score_adj 0, the run's user without supplementary
 // groups, no_new_privs, and under tracing the stops the tracer expects and
-// the filters (the refusal filter on a descriptor of the wrapper's, when it
-// loads it; the trace filter on one of the init's, when it sets it).
-// Nothing here allocates but the messages: from the limits on, an
-// allocation could fail.  A failure ends the child with status 127 and a
-// message on the command's stderr.
+// the filters (or, under --init, both on descriptors of the init's, which
+// sets them on the program).  Nothing here allocates but the messages: from
+// the limits on, an allocation could fail.  A failure ends the child with
+// status 127 and a message on the command's stderr; under tracing the
+// launcher, which saw no exec, then reports a run that never started.
 #include "launch.h"
 
 #if defined(__linux__)
@@ -129,7 +129,7 @@ bool hand_over(const sock_fprog& filter, int fd) {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (s.trace_memory || s.huge_pages || s.filter) {
+    if (s.traced()) {
         // Filtered only once the tracer has set its options (else a trapped
         // call would fail); a second stop tells it the filter is missing.
         // Under --trace-fd the init sets it, on the program alone.

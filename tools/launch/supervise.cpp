@@ -70,6 +70,18 @@ bool stderr_tail::take(int fd) {
     }
 }
 
+std::string stderr_tail::last_line() const {
+    std::size_t end = kept_.size();
+    while (end > 0 && (kept_[end - 1] == '\n' || kept_[end - 1] == '\r')) --end;
+    const std::size_t newline = kept_.rfind('\n', end == 0 ? 0 : end - 1);
+    std::size_t from = newline == std::string::npos || end == 0 ? 0 : newline + 1;
+    if (end - from > 200) from = end - 200;
+    std::string line = kept_.substr(from, end - from);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return line;
+}
+
 void stderr_tail::save(const std::string& path) const {
     const std::size_t from = kept_.size() > stderr_keep ? kept_.size() - stderr_keep : 0;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -157,6 +169,15 @@ int run::go() {
         tail_.take(err_);
         close(err_);
         tail_.save(s_.err);
+    }
+    if (s_.traced() && !(s_.wrapped ? program_ != 0 : command_execed_)) {
+        // The setup failed before the program's exec (the group, the user,
+        // the sandbox, a filter): no verdict is the program's.
+        const std::string why = tail_.last_line();
+        std::fprintf(stderr, "launch: the program never started: %s\n",
+                     why.empty() ? "no message" : why.c_str());
+        cleanup();
+        return 2;
     }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -365,6 +386,7 @@ void run::stopped(pid_t pid, int status) {
     } else if (event == PTRACE_EVENT_EXIT) {
         read_huge(pid);
     } else if (event == PTRACE_EVENT_EXEC) {
+        if (pid == main_) command_execed_ = true;
         // The wrapper's first exec is its own; the next one by another
         // process (after the init's, under --init) starts the program: its
         // time and the clock start there, and the sandbox's setup before is
