@@ -763,6 +763,38 @@ def groups_left():
     return left
 
 
+def sandbox_environments(root):
+    """(program, environment) of each process that a launcher whose command
+    line names `root` started, the launchers' own apart: bubblewrap, the
+    init, the program (as root, which reads any process's environment)."""
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                command = f.read()
+            program = os.readlink(f"/proc/{name}/exe")
+        except (OSError, ValueError, IndexError):
+            continue
+        table[int(name)] = (parent, command, program)
+    launchers = {pid for pid, (_, command, program) in table.items()
+                 if os.path.basename(program) == "launch" and root.encode() in command}
+    found = []
+    for pid, (parent, _, program) in table.items():
+        while parent in table and parent not in launchers:
+            parent = table[parent][0]
+        if parent in launchers and pid not in launchers:
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    found.append((program, f.read()))
+            except OSError:
+                pass
+    return found
+
+
 def left_behind(root):
     """What runs under `root` (invoke's TMPDIR) left: processes naming it,
     mounts below it, folders in it, locks its launchers hold."""
@@ -784,8 +816,9 @@ def left_behind(root):
 
 class OwnUser(unittest.TestCase):
     """Runs with a user, a box and a group of their own: the memory held at
-    once, the program's true end, the init out of reach, a host process of
-    the old run user, and runs at once from two PID namespaces."""
+    once, the program's true end, the init out of reach, nothing of the
+    caller's environment inside, a host process of the old run user, and
+    runs at once from two PID namespaces."""
 
     def setUp(self):
         have, why = isolation()
@@ -880,6 +913,28 @@ class OwnUser(unittest.TestCase):
         results = self.finish(started)
         got, _, _, detail = results[("01", "waiter")]
         self.assertEqual((got, detail), ("WA", "no output file"))
+
+    def test_nothing_of_the_callers_environment_inside(self):
+        # invoke's environment holds CANARY; bubblewrap starts with none,
+        # the init and the program with PATH and PWD alone.
+        started = self.invoke("environment", ["waiter"])
+        deadline = time.monotonic() + 60
+        inside = []
+        while time.monotonic() < deadline and not any(
+                os.path.basename(program).startswith("python") for program, _ in inside):
+            inside = sandbox_environments(started[1])
+            time.sleep(0.02)
+        programs = sorted({os.path.basename(program) for program, _ in inside})
+        self.assertIn("bwrap", programs)
+        self.assertTrue(any(p.startswith("python") for p in programs), programs)
+        for program, environment in inside:
+            with self.subTest(program=program):
+                names = {entry.split(b"=", 1)[0] for entry in environment.split(b"\0") if entry}
+                self.assertLessEqual(names, {b"PATH", b"PWD"}, environment)
+                if os.path.basename(program) == "bwrap":
+                    self.assertEqual(environment, b"")
+        results = self.finish(started)
+        self.assertEqual(results[("01", "waiter")][0], "WA")
 
     def test_two_invokes_at_once_from_separate_pid_namespaces(self):
         unshare = shutil.which("unshare")
