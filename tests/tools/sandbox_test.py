@@ -439,6 +439,11 @@ REFUSED = {
                 'if (pid == 0) _exit(0);\nreturn tried("clone", pid);\n',
     "clone3": 'const long got = syscall(SYS_clone3, nullptr, 0);\n'
               'return got < 0 && errno == ENOSYS ? 4 : 5;\n',
+    # An image the address-space limit cannot hold: its exec fails past the
+    # point of no return (SIGSEGV, no exec seen).  The program did start:
+    # its end is judged, not taken for the sandbox's failure.
+    "big_image": 'static char block[1L << 31];\n'
+                 'return std::printf("%p", static_cast<void*>(block)) > 0 ? 0 : 9;\n',
     # getpid in the x32 ABI, and in i386's through int 0x80.
     "x32": 'return tried("x32 getpid", syscall(0x40000000L | SYS_getpid));\n',
     "int80": 'long got = 20;\n'
@@ -465,6 +470,7 @@ REFUSED_ROWS = [
     ("untraced", "RE", ["a refused system call (clone(CLONE_UNTRACED))",
                         "Operation not permitted"]),
     ("clone3", "RE", ["exit status 4"]),
+    ("big_image", "RE", []),
     ("x32", "RE", ["a refused system call (x32:39)", "Operation not permitted"]),
     ("int80", "RE", ["a refused system call (i386:20)", "Operation not permitted"]),
     # Python refused a socket of the network, then its traceback.
@@ -615,25 +621,33 @@ class Refused(unittest.TestCase):
                         self.assertEqual(detail, "")
 
     def test_without_the_sandbox(self):
-        # The launcher sets the same filter when no wrapper does.
+        # The launcher sets the same filter when no wrapper does, after its
+        # trace filter, in code of its own.
         compiler = shutil.which("g++") or shutil.which("c++")
         if platform.machine() != "x86_64" or compiler is None:
             print("SKIPPED: the refused calls without the sandbox: they need x86-64 and g++")
             return
         s = judgetest.Scratch("pyramid")
         self.addCleanup(s.close)
-        compile_cpp(compiler, REFUSED_PRELUDE + REFUSED["flock"] + "}\n", s.path("bin", "flock"))
+        rows = [row for row in REFUSED_ROWS
+                if row[0] in ("flock", "prctl_filter", "untraced", "clone3", "big_image")]
+        for name, _, _ in rows:
+            compile_cpp(compiler, REFUSED_PRELUDE + REFUSED[name] + "}\n", s.path("bin", name))
         s.write("example.in", example())
         s.test_list(["example.in"], {"tree_solver": "accepted main"})
         self.assertEqual(s.package("pkg")[0], 0)
         status, out, err = s.invoke("pkg", *LIMITS, "--no-sandbox", "--results",
-                                    s.path("results.tsv"), "--solvers", "flock", "right")
+                                    s.path("results.tsv"), "--solvers", "right",
+                                    *[name for name, _, _ in rows])
         self.assertEqual((status, err), (0, ""), out)
         results = judgetest.read_results(s.path("results.tsv"))
         self.assertEqual(results[("01", "right")][0], "OK")
-        got, _, _, detail = results[("01", "flock")]
-        self.assertEqual(got, "RE", detail)
-        self.assertIn("exit status 1 after a refused system call (flock)", detail)
+        for name, verdict, pieces in rows:
+            with self.subTest(stand_in=name):
+                got, _, _, detail = results[("01", name)]
+                self.assertEqual(got, verdict, detail)
+                for piece in pieces:
+                    self.assertIn(piece, detail)
         self.assertEqual(processes_naming(s.root), [])
 
 
@@ -1012,15 +1026,23 @@ class Launcher(unittest.TestCase):
         self.assertIn("oom_score_adj is -5", err)
 
     def test_a_program_that_never_starts_gets_no_report(self):
-        # The setup's failure before the exec is the launcher's, not an exit
-        # status of the program's.
+        # The setup's failure before the exec, or a stop before it, is the
+        # launcher's, not an end of the program's; a program's own exit
+        # status 127 is its own.
         s = judgetest.Scratch("pyramid")
         self.addCleanup(s.close)
-        status, out, err = self.launch(":", "--filter", "--dir", "/nonexistent-folder",
-                                       "--stderr", s.path("stderr"))
-        self.assertEqual((status, out), (2, ""), err)
-        self.assertEqual(err, "launch: the program never started: /nonexistent-folder: No such "
-                              "file or directory\n")
+        stderr = ["--stderr", s.path("stderr")]
+        for options, command, said in (
+                (["--filter", "--dir", "/nonexistent-folder"], "/bin/true",
+                 "/nonexistent-folder: No such file or directory"),
+                (["--wrapped", "--wall-limit", "1"], "while :; do :; done",
+                 "stopped at the wall limit before the program's exec")):
+            with self.subTest(options=options):
+                status, out, err = self.launch(":", *options, *stderr, command=command)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertEqual(err, f"launch: the program never started: {said}\n")
+        status, out, err = self.launch(":", "--filter", *stderr, command="exit 127")
+        self.assertEqual((status, runs.parse_report(out).exit), (0, 127), err)
 
     def test_as_root_a_group_that_cannot_be_made_stops_the_run(self):
         unshare = shutil.which("unshare")

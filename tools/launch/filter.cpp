@@ -87,6 +87,11 @@ constexpr std::uint32_t native_arch = 0;  // none known: no refusal filter
 constexpr bool has_x32 = false;
 #endif
 constexpr std::uint32_t x32_bit = 0x40000000U;
+#if defined(SYS_clone3)
+constexpr long clone3_call = SYS_clone3;
+#else
+constexpr long clone3_call = 435;  // the same on every architecture, since Linux 5.3
+#endif
 
 // The return data of refused calls: refused_base + the rule's index, or
 // one of the two ABI codes.
@@ -268,10 +273,8 @@ std::vector<sock_filter> refusal_filter() {
         filter.push_back(jump_if(~0U, 1, 0));
         filter.push_back(refused(refused_x32));
     }
-#if defined(SYS_clone3)
-    filter.push_back(jump_if(static_cast<std::uint32_t>(SYS_clone3), 0, 1));
+    filter.push_back(jump_if(static_cast<std::uint32_t>(clone3_call), 0, 1));
     filter.push_back(give_back(SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(ENOSYS)));
-#endif
     const std::vector<rule>& rules = refusals();
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const rule& r = rules[i];

@@ -247,6 +247,7 @@ private:
     void finish(const sigset_t& chld);
     bool reap();
     void program_ends(pid_t pid, int status);
+    bool never_started() const;
     void stopped(pid_t pid, int status);
     bool may_fail(pid_t pid, unsigned long long growth) const;
     void read_huge(pid_t pid);

@@ -31,7 +31,9 @@
 //                            it execs the program (launch_init --filter-fd
 //                            N, after the trace filter), so that its own
 //                            setup (mounts, namespaces, netlink) is not
-//                            refused; implies --filter
+//                            refused; implies --filter, and --trace-fd with
+//                            --filter needs it (the refusal filter refuses
+//                            any filter set after it)
 //     --trace-fd N           with --init: the trace filter (the traps of
 //                            --trace-memory and --huge-pages), compiled, on
 //                            descriptor N instead of set on the wrapper; the
@@ -228,6 +230,8 @@ settings parse(int argc, char** argv) {
     if (s.init && !s.wrapped) usage("--init needs --wrapped");
     if (s.filter_fd >= 0 && !s.wrapped) usage("--filter-fd needs --wrapped");
     if (s.trace_fd >= 0 && !s.init) usage("--trace-fd needs --init");
+    if (s.trace_fd >= 0 && s.filter && s.filter_fd < 0)
+        usage("--trace-fd with --filter needs --filter-fd: the init sets both filters");
     if (s.trace_fd >= 0 && s.trace_fd == s.filter_fd)
         usage("--trace-fd and --filter-fd need descriptors of their own");
     if (s.filter && !can_refuse()) usage("no system-call filter for this architecture");

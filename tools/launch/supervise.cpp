@@ -170,10 +170,12 @@ int run::go() {
         close(err_);
         tail_.save(s_.err);
     }
-    if (s_.traced() && !(s_.wrapped ? program_ != 0 : command_execed_)) {
-        // The setup failed before the program's exec (the group, the user,
-        // the sandbox, a filter): no verdict is the program's.
-        const std::string why = tail_.last_line();
+    if (never_started()) {
+        // No verdict is the program's.
+        const bool stopped = std::strcmp(stopped_, "none") != 0;
+        const std::string why = stopped ? std::string("stopped at the ") + stopped_ +
+                                              " limit before the program's exec"
+                                        : tail_.last_line();
         std::fprintf(stderr, "launch: the program never started: %s\n",
                      why.empty() ? "no message" : why.c_str());
         cleanup();
@@ -221,6 +223,19 @@ int run::go() {
     // Said once per run, on the launcher's own stderr.
     std::fprintf(stderr, "launch: no control group: %s\n", group_.why().c_str());
     return 0;
+}
+
+// Whether the run ended before the program's exec through the setup's
+// failure (the group, the folder, the user, the sandbox, a filter), or was
+// stopped before it: every step of the setup that fails exits 127
+// (start.cpp, launch_init), and a wrapper that fails execs nothing at all.
+// A program that dies in its own exec (an image larger than the
+// address-space limit: SIGSEGV after the point of no return, with no exec
+// event) did start, and its end is judged.
+bool run::never_started() const {
+    if (!s_.traced() || (s_.wrapped ? program_ != 0 : command_execed_)) return false;
+    const bool setup_failed = WIFEXITED(main_status_) && WEXITSTATUS(main_status_) == 127;
+    return std::strcmp(stopped_, "none") != 0 || setup_failed || (s_.wrapped && execs_ == 0);
 }
 
 // After a failure of the launcher itself: ends the run and removes what
